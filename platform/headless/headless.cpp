@@ -1,0 +1,180 @@
+#include "platform/headless/headless.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+
+namespace korvel::headless {
+namespace {
+
+HeadlessState the_state;
+
+std::int64_t hundredths_of(const platform::TimeOfDay& time) {
+    return ((static_cast<std::int64_t>(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 100 +
+           time.hundredths;
+}
+
+platform::TimeOfDay time_from_hundredths(std::int64_t hundredths) {
+    constexpr std::int64_t day = 24LL * 60 * 60 * 100;
+    hundredths %= day;
+    platform::TimeOfDay time{};
+    time.hundredths = static_cast<int>(hundredths % 100);
+    time.seconds = static_cast<int>(hundredths / 100 % 60);
+    time.minutes = static_cast<int>(hundredths / 6000 % 60);
+    time.hours = static_cast<int>(hundredths / 360000);
+    return time;
+}
+
+platform::TimeOfDay real_time_of_day() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return platform::TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10000000)};
+}
+
+platform::Happening next_happening() {
+    if (the_state.happenings.empty()) {
+        return platform::Happening::nothing;
+    }
+    const platform::Happening happening = the_state.happenings.front();
+    the_state.happenings.pop_front();
+    return happening;
+}
+
+void raise_divide_fault() {
+    volatile int zero = 0;
+    volatile int quotient = 1 / zero;
+    (void)quotient;
+}
+
+}  // namespace
+
+HeadlessState& state() { return the_state; }
+
+void reset() { the_state = HeadlessState{}; }
+
+}  // namespace korvel::headless
+
+namespace korvel::platform {
+
+using headless::the_state;
+
+bool input_is_console() { return the_state.input_console; }
+bool output_is_console() { return the_state.output_console; }
+
+void quiet_interrupt_keys() { the_state.interrupt_keys_quiet = true; }
+void restore_system_settings() { the_state.interrupt_keys_quiet = false; }
+
+bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
+    if (!the_state.display_available) {
+        return false;
+    }
+    the_state.picture_open = true;
+    the_state.pixels = pixels;
+    the_state.palette = palette;
+    return true;
+}
+
+void mark_changed(int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/) {}
+
+Happening reach_time(std::int64_t virtual_us) {
+    the_state.virtual_us = virtual_us;
+    return headless::next_happening();
+}
+
+void draw_text(int /*row*/, int /*column*/, std::string_view text) {
+    if (the_state.picture_open) {
+        the_state.drawn_text.emplace_back(text);
+    }
+}
+
+void close_picture() {
+    the_state.picture_open = false;
+    the_state.pixels = nullptr;
+    the_state.palette = nullptr;
+}
+
+bool take_key(Key& key, Happening& happening) {
+    happening = headless::next_happening();
+    if (the_state.keys.empty()) {
+        return false;
+    }
+    key = the_state.keys.front();
+    the_state.keys.pop_front();
+    return true;
+}
+
+int read_input_byte() {
+    if (the_state.input_position >= the_state.input_bytes.size()) {
+        return -1;
+    }
+    return static_cast<unsigned char>(the_state.input_bytes[the_state.input_position++]);
+}
+
+void discard_keys() { the_state.keys.clear(); }
+
+Happening wait_for_key() {
+    if (!the_state.keys_for_wait.empty()) {
+        the_state.keys_for_wait.pop_front();
+        return Happening::nothing;
+    }
+    return headless::next_happening();
+}
+
+TimeOfDay time_of_day() {
+    const std::size_t read = ++the_state.clock_reads;
+    if (the_state.stop_at_clock_read != 0 && read >= the_state.stop_at_clock_read) {
+        throw headless::RunEnded{0, 0, true};
+    }
+    if (read == the_state.divide_fault_at_clock_read) {
+        headless::raise_divide_fault();
+    }
+    if (read == the_state.key_at_clock_read) {
+        the_state.keys.push_back(Key{' ', 0x39});
+    }
+    if (read <= the_state.clock_script.size()) {
+        const TimeOfDay reading = the_state.clock_script[read - 1];
+        the_state.clock_base_hundredths = headless::hundredths_of(reading);
+        the_state.clock_base_us = the_state.virtual_us;
+        return reading;
+    }
+    if (the_state.clock_base_hundredths < 0) {
+        the_state.clock_base_hundredths = headless::hundredths_of(headless::real_time_of_day());
+        the_state.clock_base_us = the_state.virtual_us;
+    }
+    const std::int64_t elapsed = (the_state.virtual_us - the_state.clock_base_us) / 10000;
+    return headless::time_from_hundredths(the_state.clock_base_hundredths + elapsed);
+}
+
+void write_output(std::string_view bytes) {
+    the_state.output += bytes;
+    if (the_state.echo_output_fd >= 0) {
+        const ssize_t written = ::write(the_state.echo_output_fd, bytes.data(), bytes.size());
+        (void)written;
+    }
+}
+
+void note_drawing_call(const DrawingCall& call) {
+    ++the_state.drawing_call_count;
+    if (the_state.keep_drawing_calls) {
+        the_state.drawing_calls.push_back(call);
+    }
+}
+
+void exit_process(int exit_code) {
+    if (the_state.really_exit) {
+        ::_exit(exit_code);
+    }
+    throw headless::RunEnded{exit_code, 0, false};
+}
+
+void exit_by_signal() {
+    if (the_state.really_exit) {
+        ::_exit(128 + SIGTERM);
+    }
+    throw headless::RunEnded{0, SIGTERM, false};
+}
+
+}  // namespace korvel::platform

@@ -1,0 +1,71 @@
+// The headless platform: an in-memory picture, a scripted clock and keys,
+// captured output, and an exit that throws RunEnded so that callers can see it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace korvel::headless {
+
+// Thrown by exit_process (signal_number 0) and exit_by_signal, and when the
+// clock is read for the pass at which the script stops the run.
+struct RunEnded {
+    int exit_code;
+    int signal_number;
+    bool stopped_by_script;
+};
+
+struct HeadlessState {
+    bool input_console = true;
+    bool output_console = false;
+    bool display_available = true;
+
+    // Clock: readings handed out in order at each read; after the last one
+    // the clock runs on from it with virtual time. With none, the real local
+    // time of day at the first read runs on the same way.
+    std::vector<platform::TimeOfDay> clock_script;
+    std::size_t clock_reads = 0;
+    std::int64_t clock_base_hundredths = -1;
+    std::int64_t clock_base_us = 0;
+    // The read with this 1-based number ends the run (RunEnded, stopped_by_script).
+    std::size_t stop_at_clock_read = 0;
+    // At the read with this 1-based number, one key is put in the buffer.
+    std::size_t key_at_clock_read = 0;
+    // The read with this 1-based number raises a real divide fault.
+    std::size_t divide_fault_at_clock_read = 0;
+
+    std::deque<platform::Key> keys;
+    // Keys that arrive during a wait for a key (the prompt of the report).
+    std::deque<platform::Key> keys_for_wait;
+    std::string input_bytes;
+    std::size_t input_position = 0;
+    // Happenings handed out, one per call, by reach_time and take_key.
+    std::deque<platform::Happening> happenings;
+
+    std::string output;
+    int echo_output_fd = -1;  // also write output to this descriptor when >= 0
+    std::vector<std::string> drawn_text;
+
+    bool picture_open = false;
+    const std::uint8_t* pixels = nullptr;
+    const platform::Rgb6* palette = nullptr;
+    std::int64_t virtual_us = 0;
+
+    bool keep_drawing_calls = false;
+    std::vector<platform::DrawingCall> drawing_calls;
+    std::size_t drawing_call_count = 0;
+
+    bool interrupt_keys_quiet = false;
+    bool really_exit = false;  // _exit instead of throwing (for death tests)
+};
+
+HeadlessState& state();
+// Puts the platform back as at program start.
+void reset();
+
+}  // namespace korvel::headless

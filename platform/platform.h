@@ -1,0 +1,102 @@
+// What the services need of the machine. Each program links exactly one
+// implementation: platform/desktop (the real program) or platform/headless
+// (tests and the recorder). Nothing here calls back into the services.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace korvel::platform {
+
+inline constexpr int picture_width = 640;
+inline constexpr int picture_height = 480;
+
+// One palette entry in 6-bit levels (0 to 63).
+struct Rgb6 {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+};
+
+// A key as the PC keyboard reports it.
+struct Key {
+    std::uint8_t char_code;
+    std::uint8_t scan_code;
+};
+
+// The local time of day.
+struct TimeOfDay {
+    int hours;
+    int minutes;
+    int seconds;
+    int hundredths;
+};
+
+// What happened to the run outside the show, reported by the calls that
+// talk to the display. The services decide what each one means.
+enum class Happening : std::uint8_t {
+    nothing,
+    window_closed,     // the user closed the window
+    display_lost,      // the display server went away
+    terminate_signal,  // SIGTERM or SIGHUP arrived
+};
+
+// One drawing call as the show made it, for traces.
+struct DrawingCall {
+    std::int64_t begin_us;  // virtual time at which the call begins
+    bool integer_centre;
+    float centre_x;  // used when !integer_centre
+    float centre_y;
+    std::int16_t int_centre_x;  // used when integer_centre
+    std::int16_t int_centre_y;
+    float radius;
+    int colour;
+    bool has_aspect;
+    float aspect;
+};
+
+// --- console and start-up -------------------------------------------------
+bool input_is_console();
+bool output_is_console();
+
+// Makes the interrupt keys ordinary keys (terminal signal keys off, SIGINT and
+// SIGQUIT ignored), installs the termination handlers, and keeps what it
+// replaced for restore_system_settings.
+void quiet_interrupt_keys();
+void restore_system_settings();
+
+// --- the picture ----------------------------------------------------------
+// Opens the 640 x 480 picture showing `pixels` (one colour index a pixel,
+// rows top to bottom) through `palette` (16 entries). Both stay owned by the
+// caller and must outlive the picture. False when no real display exists.
+bool open_picture(const std::uint8_t* pixels, const Rgb6* palette);
+// The rectangle [x0, x1] x [y0, y1] (inclusive, on the picture) has changed.
+void mark_changed(int x0, int y0, int x1, int y1);
+// Virtual time has reached `virtual_us` microseconds since the start of the
+// run: present at frame boundaries and let real time catch up.
+Happening reach_time(std::int64_t virtual_us);
+// Draws one line of text in 8 x 16 cells at a 1-based row and column over the
+// picture, if one is open and shown to a person.
+void draw_text(int row, int column, std::string_view text);
+void close_picture();
+
+// --- keys and standard input ----------------------------------------------
+// Takes the oldest waiting key without waiting; false when none waits.
+bool take_key(Key& key, Happening& happening);
+// Reads one byte of (redirected) standard input: 0 to 255, or -1 at its end.
+int read_input_byte();
+void discard_keys();
+// Waits for one key (any happening ends the wait as well).
+Happening wait_for_key();
+
+// --- time, output, traces, exit -------------------------------------------
+TimeOfDay time_of_day();
+// Writes to standard output; a failed write is ignored.
+void write_output(std::string_view bytes);
+void note_drawing_call(const DrawingCall& call);
+[[noreturn]] void exit_process(int exit_code);
+// Ends the process by the termination signal that arrived (SIGTERM or
+// SIGHUP), as if nobody had caught it.
+[[noreturn]] void exit_by_signal();
+
+}  // namespace korvel::platform

@@ -1,0 +1,180 @@
+#include "services/ellipse.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "services/call_site.h"
+#include "services/pacing.h"
+
+namespace korvel {
+namespace {
+
+// The nearest whole number, halves to even, if it fits 16 bits.
+bool round_to_16_bits(float value, int& rounded) {
+    const double nearest = std::nearbyint(static_cast<double>(value));
+    if (!(nearest >= -32768.0 && nearest <= 32767.0)) {
+        return false;
+    }
+    rounded = static_cast<int>(nearest);
+    return true;
+}
+
+void draw(const EllipseCall& call, const std::source_location& where) {
+    note_call_site(where);
+    ScreenState& screen = screen_state();
+    start_record().screen_used = true;
+    EllipseCall traced = call;
+    traced.begin_us = pacing_state().virtual_us;
+    platform::note_drawing_call(traced);
+    const OutlinePlan plan = plan_outline(call, screen);
+    if (plan.error_number != 0) {
+        fail_run(plan.error_number);
+    }
+    write_outline(screen.pixels.data(), plan.outline);
+    pass_virtual_time(drawing_call_us);
+}
+
+EllipseCall real_centre_call(float centre_x, float centre_y, float radius, std::int16_t colour) {
+    EllipseCall call{};
+    call.centre_x = centre_x;
+    call.centre_y = centre_y;
+    call.radius = radius;
+    call.colour = colour;
+    return call;
+}
+
+EllipseCall integer_centre_call(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour) {
+    EllipseCall call{};
+    call.integer_centre = true;
+    call.int_centre_x = centre_x;
+    call.int_centre_y = centre_y;
+    call.radius = radius;
+    call.colour = colour;
+    return call;
+}
+
+}  // namespace
+
+OutlinePlan plan_outline(const EllipseCall& call, const ScreenState& screen) {
+    OutlinePlan plan{0, Outline{0, 0, 0, 0, ScaledAxis::none, 65536}};
+    Outline& outline = plan.outline;
+
+    if (call.integer_centre) {
+        outline.centre_x = call.int_centre_x;
+        outline.centre_y = call.int_centre_y;
+    } else if (!round_to_16_bits(call.centre_x, outline.centre_x) ||
+               !round_to_16_bits(call.centre_y, outline.centre_y)) {
+        plan.error_number = error_overflow;
+        return plan;
+    }
+
+    if (call.colour < -1) {
+        plan.error_number = error_illegal_function_call;
+        return plan;
+    }
+    const int colour = call.colour == -1 ? screen.foreground_colour : call.colour;
+    outline.colour = static_cast<std::uint8_t>(std::min(colour, 15));
+
+    if (std::signbit(call.radius)) {
+        plan.error_number = error_illegal_function_call;
+        return plan;
+    }
+    if (!round_to_16_bits(call.radius, outline.radius)) {
+        plan.error_number = error_overflow;
+        return plan;
+    }
+
+    const double aspect = static_cast<double>(call.has_aspect ? call.aspect : screen.default_aspect);
+    double fraction = 65536.0;
+    if (std::isnan(aspect) || aspect < 0.0) {
+        // Negative or undefined aspects are drawn flat, as aspect 0.
+        fraction = 0.0;
+        outline.scaled_axis = ScaledAxis::vertical;
+    } else if (aspect <= 1.0) {
+        fraction = std::nearbyint(aspect * 65536.0);
+        outline.scaled_axis = ScaledAxis::vertical;
+    } else {
+        fraction = std::nearbyint(65536.0 / aspect);
+        outline.scaled_axis = ScaledAxis::horizontal;
+    }
+    outline.fraction = static_cast<std::uint32_t>(fraction);
+    if (outline.fraction >= 65536U) {
+        outline.fraction = 65536U;
+        outline.scaled_axis = ScaledAxis::none;
+    }
+    return plan;
+}
+
+void write_outline(std::uint8_t* pixels, const Outline& outline) {
+    const auto h = [&](int t) { return outline.scaled_axis == ScaledAxis::horizontal ? scale_offset(outline.fraction, t) : t; };
+    const auto w = [&](int t) { return outline.scaled_axis == ScaledAxis::vertical ? scale_offset(outline.fraction, t) : t; };
+    const auto put = [&](int x, int y) {
+        if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) {
+            pixels[static_cast<std::size_t>(y) * screen_width + static_cast<std::size_t>(x)] = outline.colour;
+        }
+    };
+    const int cx = outline.centre_x;
+    const int cy = outline.centre_y;
+    int u = 0;
+    int v = outline.radius;
+    std::int64_t e = 1 - static_cast<std::int64_t>(outline.radius);
+    for (;;) {
+        const int hu = h(u);
+        const int hv = h(v);
+        const int wu = w(u);
+        const int wv = w(v);
+        put(cx + hu, cy + wv);
+        put(cx - hu, cy + wv);
+        put(cx + hu, cy - wv);
+        put(cx - hu, cy - wv);
+        put(cx + hv, cy + wu);
+        put(cx - hv, cy + wu);
+        put(cx + hv, cy - wu);
+        put(cx - hv, cy - wu);
+        if (u >= v) {
+            break;
+        }
+        if (e >= 0) {
+            e += 2 - 2 * static_cast<std::int64_t>(v);
+            --v;
+        }
+        e += 2 * static_cast<std::int64_t>(u) + 3;
+        ++u;
+    }
+    const int half_w = h(outline.radius);
+    const int half_h = w(outline.radius);
+    const int x0 = std::max(cx - half_w, 0);
+    const int y0 = std::max(cy - half_h, 0);
+    const int x1 = std::min(cx + half_w, screen_width - 1);
+    const int y1 = std::min(cy + half_h, screen_height - 1);
+    if (x0 <= x1 && y0 <= y1) {
+        platform::mark_changed(x0, y0, x1, y1);
+    }
+}
+
+void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, std::source_location where) {
+    draw(real_centre_call(centre_x, centre_y, radius, colour), where);
+}
+
+void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, float aspect,
+                  std::source_location where) {
+    EllipseCall call = real_centre_call(centre_x, centre_y, radius, colour);
+    call.has_aspect = true;
+    call.aspect = aspect;
+    draw(call, where);
+}
+
+void draw_ellipse(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour,
+                  std::source_location where) {
+    draw(integer_centre_call(centre_x, centre_y, radius, colour), where);
+}
+
+void draw_ellipse(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour, float aspect,
+                  std::source_location where) {
+    EllipseCall call = integer_centre_call(centre_x, centre_y, radius, colour);
+    call.has_aspect = true;
+    call.aspect = aspect;
+    draw(call, where);
+}
+
+}  // namespace korvel
