@@ -1,0 +1,28 @@
+// Puts every record of the program and the headless platform back as at
+// program start, so that each test begins a run of its own.
+#pragma once
+
+#include "platform/headless/headless.h"
+#include "services/chance.h"
+#include "services/pacing.h"
+#include "services/screen.h"
+
+namespace korvel::testing {
+
+inline void fresh_run() {
+    headless::reset();
+    screen_state() = ScreenState{};
+    start_record() = StartRecord{};
+    chance_state() = ChanceState{};
+    pacing_state() = PacingState{};
+}
+
+// A fresh run with the graphics screen set up, as the show has it before its
+// first drawing call.
+inline void fresh_screen() {
+    fresh_run();
+    set_screen_mode(graphics_mode);
+    clear_screen();
+}
+
+}  // namespace korvel::testing
