@@ -43,7 +43,9 @@ platform::Happening next_happening() {
     return happening;
 }
 
-void raise_divide_fault() {
+// A real integer division by zero, which the processor reports as SIGFPE;
+// kept out of the undefined-behaviour sanitizer's sight on purpose.
+__attribute__((no_sanitize("undefined"))) void raise_divide_fault() {
     volatile int zero = 0;
     volatile int quotient = 1 / zero;
     (void)quotient;
