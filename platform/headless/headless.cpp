@@ -46,8 +46,9 @@ platform::Happening next_happening() {
 // A real integer division by zero, which the processor reports as SIGFPE;
 // kept out of the undefined-behaviour sanitizer's sight on purpose.
 __attribute__((no_sanitize("undefined"))) void raise_divide_fault() {
+    volatile int dividend = 1000;
     volatile int zero = 0;
-    volatile int quotient = 1 / zero;
+    volatile int quotient = dividend / zero;
     (void)quotient;
 }
 

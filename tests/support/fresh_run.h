@@ -2,6 +2,8 @@
 // program start, so that each test begins a run of its own.
 #pragma once
 
+#include <csignal>
+
 #include "platform/headless/headless.h"
 #include "services/chance.h"
 #include "services/pacing.h"
@@ -10,6 +12,8 @@
 namespace korvel::testing {
 
 inline void fresh_run() {
+    // A test that ended without leaving the run keeps no handler installed.
+    std::signal(SIGFPE, SIG_DFL);
     headless::reset();
     screen_state() = ScreenState{};
     start_record() = StartRecord{};
