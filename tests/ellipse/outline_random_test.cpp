@@ -1,0 +1,160 @@
+// The program's outline writer against the plain reference, over many
+// thousands of calls on, near and far off the screen: the same pixels every
+// time, and never a byte written outside the picture.
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "tests/ellipse/outline_support.h"
+
+namespace korvel::testing {
+namespace {
+
+constexpr std::size_t picture_size = static_cast<std::size_t>(screen_width) * screen_height;
+constexpr std::size_t guard_size = 4096;
+constexpr std::uint8_t guard_byte = 0xA5;
+
+// A picture with guard bytes before and after it.
+struct GuardedPicture {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(picture_size + 2 * guard_size, guard_byte);
+
+    std::uint8_t* pixels() { return bytes.data() + guard_size; }
+
+    bool guards_intact() const {
+        for (std::size_t i = 0; i < guard_size; ++i) {
+            if (bytes[i] != guard_byte || bytes[guard_size + picture_size + i] != guard_byte) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+class OutlineAgainstReference : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fresh_screen();
+        std::memset(fast.pixels(), 0, picture_size);
+        std::memset(plain.pixels(), 0, picture_size);
+    }
+
+    // Draws `call` both ways; false (with a failure) when they differ.
+    bool same_both_ways(const platform::DrawingCall& call) {
+        const ScreenState& screen = screen_state();
+        const OutlinePlan plan = plan_outline(call, screen);
+        const int plain_error = reference::draw_reference(plain.pixels(), call, screen.foreground_colour,
+                                                          screen.default_aspect);
+        EXPECT_EQ(plan.error_number, plain_error);
+        if (plan.error_number == 0) {
+            write_outline(fast.pixels(), plan.outline);
+        }
+        EXPECT_TRUE(fast.guards_intact());
+        EXPECT_TRUE(plain.guards_intact());
+        const bool same = std::memcmp(fast.pixels(), plain.pixels(), picture_size) == 0 &&
+                          plan.error_number == plain_error && fast.guards_intact();
+        if (!same) {
+            ADD_FAILURE() << "differs for centre (" << (call.integer_centre ? call.int_centre_x : call.centre_x)
+                          << ", " << (call.integer_centre ? call.int_centre_y : call.centre_y) << ") radius "
+                          << call.radius << " colour " << call.colour << " aspect "
+                          << (call.has_aspect ? call.aspect : -99.0F);
+        }
+        return same;
+    }
+
+    GuardedPicture fast;
+    GuardedPicture plain;
+};
+
+float random_coordinate(std::mt19937& random, int extent) {
+    std::uniform_int_distribution<int> kind(0, 9);
+    const int k = kind(random);
+    if (k < 4) {  // on the screen
+        return std::uniform_real_distribution<float>(0.0F, static_cast<float>(extent))(random);
+    }
+    if (k < 8) {  // near it
+        return std::uniform_real_distribution<float>(-300.0F, static_cast<float>(extent + 300))(random);
+    }
+    // far off it, anywhere in the 16-bit range
+    return std::uniform_real_distribution<float>(-32768.0F, 32767.0F)(random);
+}
+
+platform::DrawingCall random_call(std::mt19937& random) {
+    std::uniform_int_distribution<int> percent(0, 99);
+    platform::DrawingCall call{};
+    call.centre_x = random_coordinate(random, screen_width);
+    call.centre_y = random_coordinate(random, screen_height);
+    if (percent(random) < 30) {
+        call.integer_centre = true;
+        call.int_centre_x = static_cast<std::int16_t>(std::nearbyint(call.centre_x));
+        call.int_centre_y = static_cast<std::int16_t>(std::nearbyint(call.centre_y));
+    }
+    const int size = percent(random);
+    if (size < 40) {
+        call.radius = std::uniform_real_distribution<float>(0.0F, 60.0F)(random);
+    } else if (size < 80) {
+        call.radius = std::uniform_real_distribution<float>(0.0F, 1000.0F)(random);
+    } else {
+        call.radius = std::uniform_real_distribution<float>(0.0F, 20000.0F)(random);
+    }
+    if (percent(random) < 20) {
+        call.radius = std::floor(call.radius);
+    }
+    const int shape = percent(random);
+    call.has_aspect = shape >= 25;
+    if (shape >= 25 && shape < 30) {
+        call.aspect = std::uniform_int_distribution<int>(0, 1)(random) == 0 ? 0.0F : 1.0F;
+    } else if (shape >= 30 && shape < 65) {
+        call.aspect = std::uniform_real_distribution<float>(0.0F, 1.0F)(random);
+    } else {
+        call.aspect = std::uniform_real_distribution<float>(0.0F, 10.0F)(random);
+    }
+    call.colour = std::uniform_int_distribution<int>(-1, 17)(random);
+    return call;
+}
+
+TEST_F(OutlineAgainstReference, RandomCallsWriteTheSamePixels) {
+    std::mt19937 random(20261222);
+    for (int i = 0; i < 20000; ++i) {
+        if (!same_both_ways(random_call(random))) {
+            FAIL() << "call " << i;
+        }
+    }
+}
+
+TEST_F(OutlineAgainstReference, FiguresTouchingTheEdgesWriteTheSamePixels) {
+    // Centres from just inside to just outside each edge, so that the figure's
+    // box lies wholly on the screen, touches an edge or crosses it by a pixel.
+    const std::vector<float> aspects = {1.0F, 0.5F, 2.0F, 0.0F, 0.37F, 4.6F};
+    for (const int radius : {0, 1, 2, 3, 7, 20, 63, 239, 240, 241, 319, 320, 321, 400, 700}) {
+        for (const float aspect : aspects) {
+            for (int shift = -2; shift <= 2; ++shift) {
+                const std::int16_t near_left = static_cast<std::int16_t>(radius + shift);
+                const std::int16_t near_right = static_cast<std::int16_t>(screen_width - 1 - radius + shift);
+                const std::int16_t near_top = static_cast<std::int16_t>(radius + shift);
+                const std::int16_t near_bottom = static_cast<std::int16_t>(screen_height - 1 - radius + shift);
+                for (const std::int16_t x : {near_left, near_right, std::int16_t{320}}) {
+                    for (const std::int16_t y : {near_top, near_bottom, std::int16_t{240}}) {
+                        const int colour = 1 + (radius + shift + 3) % 15;
+                        ASSERT_TRUE(same_both_ways(
+                            with_aspect(integer_call(x, y, static_cast<float>(radius), colour), aspect)));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(OutlineAgainstReference, TheLargestRadiiAboutTheCornersWriteTheSamePixels) {
+    for (const float radius : {16556.0F, 16557.0F, 23170.0F, 32767.0F}) {
+        for (const float aspect : {1.0F, 0.9F, 1.1F, 0.01F, 100.0F}) {
+            for (const std::int16_t x : {std::int16_t{-32768}, std::int16_t{0}, std::int16_t{639}, std::int16_t{32767}}) {
+                for (const std::int16_t y : {std::int16_t{-32768}, std::int16_t{0}, std::int16_t{479}, std::int16_t{32767}}) {
+                    ASSERT_TRUE(same_both_ways(with_aspect(integer_call(x, y, radius, 14), aspect)));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvel::testing
