@@ -21,10 +21,11 @@ inline void fresh_run() {
     pacing_state() = PacingState{};
 }
 
-// A fresh run with the graphics screen set up, as the show has it before its
-// first drawing call.
+// A fresh run after start-up with the graphics screen set up, as the show
+// has it before its first drawing call.
 inline void fresh_screen() {
     fresh_run();
+    start_up();
     set_screen_mode(graphics_mode);
     clear_screen();
 }
