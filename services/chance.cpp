@@ -29,7 +29,8 @@ float read_clock(std::source_location where) {
 
 void reseed_from_clock(std::source_location where) {
     const float reading = read_clock(where);
-    the_chance.random_state = (static_cast<std::uint32_t>(seed_word(reading)) << 8U) | (the_chance.random_state & 0xFFU);
+    the_chance.random_state =
+        (static_cast<std::uint32_t>(seed_word(reading)) << 8U) | (the_chance.random_state & 0xFFU);
 }
 
 float next_random() {

@@ -12,14 +12,10 @@ StartRecord the_start;
 
 std::string_view error_message(int error_number) {
     switch (error_number) {
-    case error_illegal_function_call:
-        return "Illegal function call";
-    case error_overflow:
-        return "Overflow";
-    case error_division_by_zero:
-        return "Division by zero";
-    default:
-        return "Unprintable error";
+    case error_illegal_function_call: return "Illegal function call";
+    case error_overflow: return "Overflow";
+    case error_division_by_zero: return "Division by zero";
+    default: return "Unprintable error";
     }
 }
 
@@ -113,8 +109,7 @@ void clear_screen(std::source_location where) {
 
 std::string fatal_report(int error_number, CallSite site) {
     std::array<char, 16> location{};
-    std::snprintf(location.data(), location.size(), "%04X:%04X",
-                  static_cast<unsigned>(site.line & 0xFFFFU),
+    std::snprintf(location.data(), location.size(), "%04X:%04X", static_cast<unsigned>(site.line & 0xFFFFU),
                   static_cast<unsigned>(site.column & 0xFFFFU));
     std::string line = "\r\n";
     line += error_message(error_number);
@@ -176,14 +171,10 @@ void leave_run_after_signal() {
 
 void handle_happening(platform::Happening happening) {
     switch (happening) {
-    case platform::Happening::nothing:
-        return;
-    case platform::Happening::window_closed:
-        leave_run(0);
-    case platform::Happening::display_lost:
-        fail_run(error_illegal_function_call);
-    case platform::Happening::terminate_signal:
-        leave_run_after_signal();
+    case platform::Happening::nothing: return;
+    case platform::Happening::window_closed: leave_run(0);
+    case platform::Happening::display_lost: fail_run(error_illegal_function_call);
+    case platform::Happening::terminate_signal: leave_run_after_signal();
     }
 }
 

@@ -23,15 +23,26 @@ using Palette = std::array<PaletteEntry, 16>;
 
 // The standard 16-colour EGA/VGA palette in 6-bit levels.
 inline constexpr Palette default_palette{{
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},   {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63},  {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
+    {63, 63, 63},
 }};
 
 // 8-bit level for a 6-bit one.
-constexpr std::uint8_t level_8bit(std::uint8_t level_6bit) {
-    return static_cast<std::uint8_t>(level_6bit * 255 / 63);
-}
+constexpr std::uint8_t level_8bit(std::uint8_t level_6bit) { return static_cast<std::uint8_t>(level_6bit * 255 / 63); }
 
 struct ScreenState {
     std::array<std::uint8_t, static_cast<std::size_t>(screen_width) * screen_height> pixels{};

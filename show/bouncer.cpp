@@ -21,7 +21,9 @@ constexpr float last_colour = 15.0F;
 // 5 or 20 pixels a step, by a choice of 1 or 2.
 float step_for(float choice) { return choice == 1.0F ? slow_step : fast_step; }
 
-float add(float left, float right) { return static_cast<float>(static_cast<double>(left) + static_cast<double>(right)); }
+float add(float left, float right) {
+    return static_cast<float>(static_cast<double>(left) + static_cast<double>(right));
+}
 
 }  // namespace
 

@@ -141,8 +141,8 @@ TEST_F(ChanceTest, RoundToIntHalvesGoToEven) {
 }
 
 TEST_F(ChanceTest, RoundToIntOutOfRangeIsOverflow) {
-    for (const double x : {32767.5, -32768.6, 1e9, std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::infinity()}) {
+    for (const double x :
+         {32767.5, -32768.6, 1e9, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         testing::fresh_run();
         try {
             round_to_int(x);

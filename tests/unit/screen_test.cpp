@@ -125,7 +125,7 @@ TEST_F(ScreenTest, ReportNamesTheMessageForEachErrorNumber) {
         const char* message;
     };
     const Case cases[] = {
-        {5, "Illegal function call"}, {6, "Overflow"}, {11, "Division by zero"},
+        {5, "Illegal function call"}, {6, "Overflow"},          {11, "Division by zero"},
         {0, "Unprintable error"},     {7, "Unprintable error"}, {255, "Unprintable error"},
     };
     for (const Case& c : cases) {

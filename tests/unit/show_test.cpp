@@ -129,8 +129,8 @@ TEST_F(ShowTest, BouncerMakesSevenHundredStepsFromTheBloomsEnd) {
     headless::state().drawing_calls.clear();
     bouncer_phase(show);
     ASSERT_EQ(calls().size(), 700U);
-    expect_call(calls()[0], after_bloom.bouncer_x, after_bloom.bouncer_y, 20.0F,
-                static_cast<int>(after_bloom.colour), "first circle");
+    expect_call(calls()[0], after_bloom.bouncer_x, after_bloom.bouncer_y, 20.0F, static_cast<int>(after_bloom.colour),
+                "first circle");
     for (const DrawingCall& call : calls()) {
         ASSERT_EQ(call.radius, 20.0F);
         ASSERT_FALSE(call.has_aspect);
@@ -302,7 +302,8 @@ TEST_F(ShowTest, PassesFollowEachOtherWithoutClearingAndWithAFreshReseed) {
         ASSERT_TRUE(ended.stopped_by_script);
     }
     // The second pass was seeded from its own reading, keeping the low byte.
-    const std::uint32_t second_seed = (static_cast<std::uint32_t>(seed_word(clock_reading(4320000 + 2000))) << 8U) | (state_after_first_pass & 0xFFU);
+    const std::uint32_t second_seed =
+        (static_cast<std::uint32_t>(seed_word(clock_reading(4320000 + 2000))) << 8U) | (state_after_first_pass & 0xFFU);
     // A pass is 760 bloom and 700 bouncer calls, then 1000 more if it wiped.
     ASSERT_GE(calls().size(), 2U * 1460U);
     const std::size_t first_pass_calls = calls()[1460].integer_centre ? 2460 : 1460;
