@@ -1,13 +1,68 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the release build, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# Sets up, builds and runs every check, in order:
+#   1. the release build and its tests,
+#   2. the style checks (clang-format, clang-tidy; scripts/check_style.sh),
+#   3. the AddressSanitizer + UndefinedBehaviorSanitizer build and its tests,
+#   4. each fuzz target for a bounded time (KORVEL_FUZZ_SECONDS, default 60),
+#   5. the Debian package: built, installed (as root in CI) or unpacked into a
+#      throwaway root, and the installed programs and manual pages tried.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
-for preset in release asan; do
-  echo "== $preset build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
+fuzz_seconds=${KORVEL_FUZZ_SECONDS:-60}
+started=$(date +%s)
+step() { echo "== $* ($(($(date +%s) - started)) s)"; }
+
+build_and_test() {
+    step "$1 build"
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1"
+    ctest --preset "$1"
+}
+
+build_and_test release
+
+step "style checks"
+./scripts/check_style.sh
+
+build_and_test asan
+
+# Runs one fuzz target over a scratch copy of its seed corpus (libFuzzer adds
+# what it finds there, never to the source tree). A crash leaves its input in
+# build/fuzz/artifacts/; save it under fuzz/regressions/<target>/ once fixed.
+run_fuzzer() {
+    local name=$1
+    local work=build/fuzz/work/$name
+    mkdir -p "$work" build/fuzz/artifacts
+    if "build/fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="build/fuzz/artifacts/$name-" \
+        "$work" "fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1; then
+        echo "$name: $(grep -o 'number_of_executed_units: *[0-9]*' "build/fuzz/$name.log" | grep -o '[0-9]*$') runs, no findings"
+    else
+        echo "$name: FAILED" >&2
+        grep -v '^#[0-9]' "build/fuzz/$name.log" | tail -n 40 >&2
+        return 1
+    fi
+}
+
+step "fuzz build"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+step "fuzzing, ${fuzz_seconds} s a target"
+pids=()
+for target in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    run_fuzzer "$(basename "$target")" &
+    pids+=($!)
 done
+fuzz_status=0
+for pid in "${pids[@]}"; do
+    wait "$pid" || fuzz_status=1
+done
+[ "$fuzz_status" -eq 0 ]
+
+step "Debian package"
+./scripts/check_package.sh
+
+step "all checks passed"

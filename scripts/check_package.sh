@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the release build and checks it. As root in
+# CI (CI=true) it is really installed with apt-get; otherwise it is unpacked
+# into a throwaway root. Either way the programs must find every library, and
+# korvel-record --help and man -w korvel must work from what was installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=build/release
+rm -f "$build_dir"/korvel_*.deb
+if ! (cd "$build_dir" && cpack -G DEB >cpack.log 2>&1); then
+    cat "$build_dir/cpack.log" >&2
+    exit 1
+fi
+debs=("$build_dir"/korvel_*.deb)
+deb=${debs[0]}
+echo "package: $deb"
+dpkg-deb -f "$deb" Package Version Section Depends
+
+programs=(korvel)
+[ -x "$build_dir/tools/record/korvel-record" ] && programs+=(korvel-record)
+
+if [ "$(id -u)" -eq 0 ] && [ "${CI:-}" = true ]; then
+    env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "./$deb" >/dev/null
+    # Leave the machine as it was found.
+    trap 'env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q korvel >/dev/null' EXIT
+    root=
+    echo "installed with apt-get"
+else
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT
+    dpkg-deb -x "$deb" "$root"
+    echo "unpacked into a throwaway root (the real install runs as root in CI)"
+fi
+
+for file in usr/share/man/man6/korvel.6 usr/share/man/man1/korvel-record.1 usr/share/doc/korvel/copyright; do
+    if [ ! -f "$root/$file" ]; then
+        echo "check_package: /$file is missing" >&2
+        exit 1
+    fi
+done
+for program in "${programs[@]}"; do
+    if [ ! -x "$root/usr/bin/$program" ]; then
+        echo "check_package: /usr/bin/$program is missing" >&2
+        exit 1
+    fi
+    if ldd "$root/usr/bin/$program" | grep 'not found'; then
+        echo "check_package: $program lacks a library" >&2
+        exit 1
+    fi
+done
+if [[ " ${programs[*]} " == *" korvel-record "* ]]; then
+    "$root/usr/bin/korvel-record" --help >/dev/null
+else
+    echo "check_package: no korvel-record in this build; its run is skipped" >&2
+fi
+MANPATH="$root/usr/share/man" man -w korvel
+MANPATH="$root/usr/share/man" man -w korvel-record
+echo "package checked"
