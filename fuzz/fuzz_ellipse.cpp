@@ -33,16 +33,17 @@ struct InputReader {
     std::size_t position;
 };
 
-std::uint32_t take_u32(InputReader& reader) {
-    std::array<std::uint8_t, 4> bytes{};
-    for (std::uint8_t& byte : bytes) {
-        byte = reader.position < reader.size ? reader.data[reader.position++] : 0;
-    }
-    return std::bit_cast<std::uint32_t>(bytes);
-}
-
 std::uint8_t take_u8(InputReader& reader) {
     return reader.position < reader.size ? reader.data[reader.position++] : std::uint8_t{0};
+}
+
+// Four bytes, least significant first.
+std::uint32_t take_u32(InputReader& reader) {
+    std::uint32_t value = 0;
+    for (unsigned shift = 0; shift < 32U; shift += 8U) {
+        value |= static_cast<std::uint32_t>(take_u8(reader)) << shift;
+    }
+    return value;
 }
 
 float take_float(InputReader& reader) { return std::bit_cast<float>(take_u32(reader)); }
