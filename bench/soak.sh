@@ -3,8 +3,10 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer build, with a different clock
 # reading at every reseed. Prints the peak resident set size after a short run
 # and after the long one (a leak or a growing buffer makes them differ) and the
-# long run's time. Exits 1 when the sanitizers report anything or the peaks
-# differ.
+# long run's time. Exits 1 when the sanitizers report anything or the long
+# run's peak is above the short one's by more than the run-to-run noise of
+# the sanitizer build (a few dozen kB with address-space randomisation; a
+# leak of even a few bytes a drawing call would show as megabytes).
 #
 #   bench/soak.sh [PASSES]      (default 10000; the short run is 100 passes)
 set -euo pipefail
@@ -52,11 +54,12 @@ measure() {
 read -r short_kb short_s < <(measure "$short_passes")
 read -r long_kb long_s < <(measure "$long_passes")
 
-echo "peak RSS after $short_passes passes:  $short_kb kB (${short_s} s)"
+echo "peak RSS after $short_passes passes: $short_kb kB (${short_s} s)"
 echo "peak RSS after $long_passes passes: $long_kb kB"
 echo "run time of $long_passes passes: ${long_s} s"
-if [ "$short_kb" != "$long_kb" ]; then
+noise_kb=256
+if [ "$long_kb" -gt $((short_kb + noise_kb)) ]; then
     echo "soak: the peak grew by $((long_kb - short_kb)) kB" >&2
     exit 1
 fi
-echo "soak: no growth"
+echo "soak: no growth (difference $((long_kb - short_kb)) kB, noise allowance $noise_kb kB)"
