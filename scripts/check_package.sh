@@ -54,6 +54,13 @@ if [[ " ${programs[*]} " == *" korvel-record "* ]]; then
 else
     echo "check_package: no korvel-record in this build; its run is skipped" >&2
 fi
+for page in "$root/usr/share/man/man6/korvel.6" "$root/usr/share/man/man1/korvel-record.1"; do
+    warnings=$(groff -man -ww -z "$page" 2>&1)
+    if [ -n "$warnings" ]; then
+        echo "check_package: $page: $warnings" >&2
+        exit 1
+    fi
+done
 MANPATH="$root/usr/share/man" man -w korvel
 MANPATH="$root/usr/share/man" man -w korvel-record
 echo "package checked"

@@ -3,6 +3,7 @@
 #   1. the release build and its tests,
 #   2. the style checks (clang-format, clang-tidy; scripts/check_style.sh),
 #   3. the AddressSanitizer + UndefinedBehaviorSanitizer build and its tests,
+#      and a short soak of the recorder in it,
 #   4. each fuzz target for a bounded time (KORVEL_FUZZ_SECONDS, default 60),
 #   5. the Debian package: built, installed (as root in CI) or unpacked into a
 #      throwaway root, and the installed programs and manual pages tried.
@@ -34,6 +35,12 @@ if ! ./scripts/check_style.sh; then
 fi
 
 build_and_test asan
+
+# A short soak (bench/soak.sh runs the long one): no leak, no growth.
+if [ -x build/asan/tools/record/korvel-record ]; then
+    step "soak, 1000 passes"
+    bench/soak.sh 1000
+fi
 
 # Runs one fuzz target over a scratch copy of its seed corpus (libFuzzer adds
 # what it finds there, never to the source tree). A crash leaves its input in
