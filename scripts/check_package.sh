@@ -21,9 +21,12 @@ programs=(korvel)
 [ -x "$build_dir/tools/record/korvel-record" ] && programs+=(korvel-record)
 
 if [ "$(id -u)" -eq 0 ] && [ "${CI:-}" = true ]; then
-    env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "./$deb" >/dev/null
+    if ! env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "./$deb" >"$build_dir/apt.log" 2>&1; then
+        cat "$build_dir/apt.log" >&2
+        exit 1
+    fi
     # Leave the machine as it was found.
-    trap 'env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q korvel >/dev/null' EXIT
+    trap 'env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q korvel >/dev/null 2>&1' EXIT
     root=
     echo "installed with apt-get"
 else
