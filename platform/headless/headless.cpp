@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
+
+#include "platform/headless/trace_lines.h"
 
 namespace korvel::headless {
 namespace {
@@ -77,13 +80,24 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     the_state.picture_open = true;
     the_state.pixels = pixels;
     the_state.palette = palette;
+    if (the_state.gif != nullptr) {
+        headless::gif_begin(*the_state.gif, pixels, palette, the_state.virtual_us);
+    }
     return true;
 }
 
-void mark_changed(int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/) {}
+void mark_changed(int x0, int y0, int x1, int y1) { headless::add_to_area(the_state.changed, x0, y0, x1, y1); }
 
 Happening reach_time(std::int64_t virtual_us) {
     the_state.virtual_us = virtual_us;
+    constexpr std::int64_t frames_per_second = 60;
+    const std::int64_t frame = virtual_us * frames_per_second / 1000000;
+    if (frame > the_state.frames_presented) {
+        the_state.frames_presented = frame;
+        if (the_state.gif != nullptr && the_state.pixels != nullptr) {
+            headless::gif_present(*the_state.gif, the_state.pixels, the_state.changed, frame);
+        }
+    }
     return headless::next_happening();
 }
 
@@ -163,6 +177,14 @@ void note_drawing_call(const DrawingCall& call) {
     ++the_state.drawing_call_count;
     if (the_state.keep_drawing_calls) {
         the_state.drawing_calls.push_back(call);
+    }
+    if (the_state.trace_file != nullptr && !the_state.trace_failed) {
+        headless::TraceLine line{};
+        const std::size_t length = headless::format_trace_line(call, the_state.trace_timed, line);
+        if (std::fwrite(line.data(), 1, length, the_state.trace_file) != length) {
+            the_state.trace_failed = true;
+            the_state.trace_error = errno;
+        }
     }
 }
 

@@ -1,13 +1,17 @@
 // The headless platform: an in-memory picture, a scripted clock and keys,
 // captured output, and an exit that throws RunEnded so that callers can see it.
+// For the recorder it also streams the drawing calls to a trace file and the
+// presented frames to an animated GIF.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "platform/headless/gif_frames.h"
 #include "platform/platform.h"
 
 namespace korvel::headless {
@@ -59,6 +63,19 @@ struct HeadlessState {
     bool keep_drawing_calls = false;
     std::vector<platform::DrawingCall> drawing_calls;
     std::size_t drawing_call_count = 0;
+    // When set, every drawing call is written here as one line, with its
+    // virtual begin time in front when trace_timed; a failed write sets
+    // trace_failed and ends the writing.
+    std::FILE* trace_file = nullptr;
+    bool trace_timed = false;
+    bool trace_failed = false;
+    int trace_error = 0;  // errno of the failed write
+
+    // Frames: a frame is presented whenever virtual time crosses a 1/60 s
+    // boundary. When gif is set, the presented frames go into it.
+    GifRecording* gif = nullptr;
+    PictureArea changed;  // what was drawn since the last frame taken
+    std::int64_t frames_presented = 0;
 
     bool interrupt_keys_quiet = false;
     bool really_exit = false;  // _exit instead of throwing (for death tests)

@@ -1,0 +1,31 @@
+// korvel-record: the show rendered to pictures, without a window.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "tools/record/output_file.h"
+#include "tools/record/record_options.h"
+#include "tools/record/recording.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    korvel::record::RecordOptions options;
+    const korvel::record::ParseResult parsed = korvel::record::parse_record_options(arguments, options);
+    switch (parsed.outcome) {
+    case korvel::record::ParseOutcome::help: {
+        const std::string_view usage = korvel::record::record_usage();
+        std::fwrite(usage.data(), 1, usage.size(), stdout);
+        return std::fflush(stdout) == 0 ? korvel::record::exit_written : korvel::record::exit_failed;
+    }
+    case korvel::record::ParseOutcome::bad:
+        std::fprintf(stderr, "korvel-record: %s\n", parsed.message.c_str());
+        return korvel::record::exit_bad_usage;
+    case korvel::record::ParseOutcome::record:
+        break;
+    }
+    korvel::record::remove_partial_files_on_signals();
+    return korvel::record::record(options, stderr);
+}

@@ -1,0 +1,216 @@
+#include "tools/record/record_options.h"
+
+#include <charconv>
+
+namespace korvel::record {
+namespace {
+
+constexpr std::string_view usage_text =
+    "Usage: korvel-record [OPTION]...\n"
+    "Runs the show without a window, as fast as the machine allows, and writes\n"
+    "what it drew. Give at least one of --raw, --png, --gif and --trace.\n"
+    "\n"
+    "  --clock T1,T2,...      times of day HH:MM:SS.hh read at the reseed of pass\n"
+    "                         1, 2, ...; after the last one the clock runs on with\n"
+    "                         the show's virtual time (default: the time of day now)\n"
+    "  --passes N             stop after the wipe phase of pass N (default 1)\n"
+    "  --key-before-pass P    a key waits from the start of pass P, so the run ends\n"
+    "                         after the first step of that pass's bouncer phase\n"
+    "                         (--passes then defaults to P)\n"
+    "  --raw FILE             the last picture, 640 x 480 bytes of colour indices,\n"
+    "                         rows top to bottom\n"
+    "  --png FILE             the last picture as an indexed PNG\n"
+    "  --gif FILE             the whole run as an animated GIF at the show's pace\n"
+    "  --trace FILE           one line per drawing call: X Y RADIUS COLOUR ASPECT\n"
+    "                         (ASPECT '-' when the call gives none)\n"
+    "  --timed                with --trace: each line starts with the call's\n"
+    "                         virtual begin time in milliseconds\n"
+    "  --help                 show this help and exit\n"
+    "\n"
+    "Exit status: 0 when every file is written, 1 when writing fails or the show\n"
+    "fails, 2 for a bad command line.\n";
+
+bool two_digits(std::string_view text, std::size_t at, int limit, int& value) {
+    const char high = text[at];
+    const char low = text[at + 1];
+    if (high < '0' || high > '9' || low < '0' || low > '9') {
+        return false;
+    }
+    value = (high - '0') * 10 + (low - '0');
+    return value <= limit;
+}
+
+// A whole number from 1 to most_passes.
+bool parse_count(std::string_view text, std::size_t& count) {
+    if (text.empty() || text.size() > 10) {
+        return false;
+    }
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > most_passes) {
+        return false;
+    }
+    count = value;
+    return true;
+}
+
+bool parse_clock(std::string_view text, std::vector<platform::TimeOfDay>& clock, std::string& message) {
+    clock.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+        platform::TimeOfDay time{};
+        if (!parse_time_of_day(item, time)) {
+            message = "bad time '" + std::string(item) + "' in --clock (want HH:MM:SS.hh, e.g. 12:00:00.00)";
+            return false;
+        }
+        clock.push_back(time);
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        start = comma + 1;
+    }
+}
+
+struct Given {
+    bool clock = false;
+    bool passes = false;
+    bool key_before_pass = false;
+    bool raw = false;
+    bool png = false;
+    bool gif = false;
+    bool trace = false;
+    bool timed = false;
+};
+
+ParseResult bad(std::string message) { return ParseResult{ParseOutcome::bad, std::move(message)}; }
+
+// Checks what the options say together.
+ParseResult check_together(const Given& given, RecordOptions& options) {
+    if (given.timed && !given.trace) {
+        return bad("--timed needs --trace");
+    }
+    if (!given.raw && !given.png && !given.gif && !given.trace) {
+        return bad("nothing to write: give --raw, --png, --gif or --trace (see --help)");
+    }
+    if (given.key_before_pass) {
+        if (!given.passes) {
+            options.passes = options.key_before_pass;
+        } else if (options.key_before_pass > options.passes) {
+            return bad("--key-before-pass " + std::to_string(options.key_before_pass) +
+                       " comes after the last pass (--passes " + std::to_string(options.passes) + ")");
+        }
+    }
+    const std::vector<const std::string*> paths{&options.raw_path, &options.png_path, &options.gif_path,
+                                                &options.trace_path};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        for (std::size_t j = i + 1; j < paths.size(); ++j) {
+            if (!paths[i]->empty() && *paths[i] == *paths[j]) {
+                return bad("'" + *paths[i] + "' is given for two outputs");
+            }
+        }
+    }
+    return ParseResult{};
+}
+
+}  // namespace
+
+bool parse_time_of_day(std::string_view text, platform::TimeOfDay& time) {
+    if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') {
+        return false;
+    }
+    return two_digits(text, 0, 23, time.hours) && two_digits(text, 3, 59, time.minutes) &&
+           two_digits(text, 6, 59, time.seconds) && two_digits(text, 9, 99, time.hundredths);
+}
+
+ParseResult parse_record_options(const std::vector<std::string_view>& arguments, RecordOptions& options) {
+    for (const std::string_view argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            return ParseResult{ParseOutcome::help, {}};
+        }
+        if (argument == "--") {
+            break;
+        }
+    }
+    options = RecordOptions{};
+    Given given;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument.size() < 3 || !argument.starts_with("--")) {
+            return bad("unexpected argument '" + std::string(argument) + "' (see --help)");
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const bool inline_value = equals != std::string_view::npos;
+
+        bool* seen = nullptr;
+        std::string* path = nullptr;
+        if (name == "--clock") {
+            seen = &given.clock;
+        } else if (name == "--passes") {
+            seen = &given.passes;
+        } else if (name == "--key-before-pass") {
+            seen = &given.key_before_pass;
+        } else if (name == "--raw") {
+            seen = &given.raw;
+            path = &options.raw_path;
+        } else if (name == "--png") {
+            seen = &given.png;
+            path = &options.png_path;
+        } else if (name == "--gif") {
+            seen = &given.gif;
+            path = &options.gif_path;
+        } else if (name == "--trace") {
+            seen = &given.trace;
+            path = &options.trace_path;
+        } else if (name == "--timed") {
+            seen = &given.timed;
+        } else {
+            return bad("unknown option '" + std::string(name) + "' (see --help)");
+        }
+        if (*seen) {
+            return bad(std::string(name) + " is given twice");
+        }
+        *seen = true;
+
+        if (name == "--timed") {
+            if (inline_value) {
+                return bad("--timed takes no value");
+            }
+            options.timed = true;
+            continue;
+        }
+        std::string_view value;
+        if (inline_value) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return bad(std::string(name) + " needs a value");
+        }
+
+        if (path != nullptr) {
+            if (value.empty()) {
+                return bad(std::string(name) + " needs a file name");
+            }
+            *path = value;
+        } else if (name == "--clock") {
+            std::string message;
+            if (!parse_clock(value, options.clock, message)) {
+                return bad(message);
+            }
+        } else {
+            std::size_t& count = name == "--passes" ? options.passes : options.key_before_pass;
+            if (!parse_count(value, count)) {
+                return bad(std::string(name) + " wants a whole number from 1 to " + std::to_string(most_passes) +
+                           ", not '" + std::string(value) + "'");
+            }
+        }
+    }
+    return check_together(given, options);
+}
+
+std::string_view record_usage() { return usage_text; }
+
+}  // namespace korvel::record

@@ -1,0 +1,41 @@
+// The recorder's command line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace korvel::record {
+
+inline constexpr std::size_t most_passes = 1000000000;
+
+struct RecordOptions {
+    std::vector<platform::TimeOfDay> clock;  // readings at the reseeds; none: the real time of day
+    std::size_t passes = 1;                  // the run stops after the wipe phase of this pass
+    std::size_t key_before_pass = 0;         // a key waits from the reseed of this pass on; 0: none
+    std::string raw_path;
+    std::string png_path;
+    std::string gif_path;
+    std::string trace_path;
+    bool timed = false;
+};
+
+enum class ParseOutcome { record, help, bad };
+
+struct ParseResult {
+    ParseOutcome outcome = ParseOutcome::record;
+    std::string message;  // for bad: what is wrong, one line without the program's name
+};
+
+// `arguments` are the command-line arguments after the program's name.
+ParseResult parse_record_options(const std::vector<std::string_view>& arguments, RecordOptions& options);
+
+// Reads HH:MM:SS.hh; false unless it is a time of day in exactly that form.
+bool parse_time_of_day(std::string_view text, platform::TimeOfDay& time);
+
+std::string_view record_usage();
+
+}  // namespace korvel::record
