@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libgif-dev
   clang clang-format clang-tidy libclang-rt-14-dev clang-16 clang-tidy-16 libclang-rt-16-dev
   dpkg-dev man-db file
-  xvfb xauth xdotool x11-apps x11-utils imagemagick tmux
+  xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time
 )
 
 missing=()

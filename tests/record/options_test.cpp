@@ -1,0 +1,208 @@
+// The recorder's command line as a user meets it: what it accepts, what it
+// refuses with one line on standard error, and its exit status.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/record/recorder_process.h"
+#include "tools/record/record_options.h"
+
+namespace korvel::testing {
+namespace {
+
+using Words = std::vector<std::string>;
+
+struct CommandCase {
+    Words arguments;
+    int exit_status;
+    std::string message;  // part of the one line on standard error
+};
+
+void expect_one_line(const RecorderRun& run, const std::string& message, const Words& arguments) {
+    const std::vector<std::string> lines = lines_of(run.standard_error);
+    ASSERT_EQ(lines.size(), 1U) << ::testing::PrintToString(arguments) << "\n" << run.standard_error;
+    EXPECT_TRUE(lines[0].starts_with("korvel-record: ")) << lines[0];
+    EXPECT_NE(lines[0].find(message), std::string::npos) << lines[0] << "\nwanted: " << message;
+    EXPECT_TRUE(run.standard_error.ends_with("\n"));
+}
+
+TEST(RecorderCommandLine, RefusesBadCommandLinesWithOneLineAndStatus2) {
+    const std::vector<CommandCase> cases{
+        {{}, 2, "nothing to write"},
+        {{"--clock", "12:00:00.00"}, 2, "nothing to write"},
+        {{"--frobnicate"}, 2, "unknown option '--frobnicate'"},
+        {{"-r", "x"}, 2, "unexpected argument '-r'"},
+        {{"out.raw"}, 2, "unexpected argument 'out.raw'"},
+        {{"--raw"}, 2, "--raw needs a value"},
+        {{"--raw="}, 2, "--raw needs a file name"},
+        {{"--clock"}, 2, "--clock needs a value"},
+        {{"--raw", "r", "--clock", "25:00:00.00"}, 2, "bad time '25:00:00.00'"},
+        {{"--raw", "r", "--clock", "12:00"}, 2, "bad time '12:00'"},
+        {{"--raw", "r", "--clock", "12:60:00.00"}, 2, "bad time '12:60:00.00'"},
+        {{"--raw", "r", "--clock", "12:00:60.00"}, 2, "bad time '12:00:60.00'"},
+        {{"--raw", "r", "--clock", "1:00:00.00"}, 2, "bad time '1:00:00.00'"},
+        {{"--raw", "r", "--clock", "12:00:00.5"}, 2, "bad time '12:00:00.5'"},
+        {{"--raw", "r", "--clock", "12:00:00.00,"}, 2, "bad time ''"},
+        {{"--raw", "r", "--clock", "12:00:00.00,x"}, 2, "bad time 'x'"},
+        {{"--raw", "r", "--passes", "0"}, 2, "--passes wants a whole number from 1"},
+        {{"--raw", "r", "--passes", "-1"}, 2, "not '-1'"},
+        {{"--raw", "r", "--passes", "2x"}, 2, "not '2x'"},
+        {{"--raw", "r", "--passes", "+3"}, 2, "not '+3'"},
+        {{"--raw", "r", "--passes", ""}, 2, "not ''"},
+        {{"--raw", "r", "--passes", "99999999999"}, 2, "not '99999999999'"},
+        {{"--raw", "r", "--key-before-pass", "0"}, 2, "--key-before-pass wants a whole number"},
+        {{"--raw", "r", "--key-before-pass", "3", "--passes", "2"}, 2, "comes after the last pass"},
+        {{"--raw", "r", "--timed"}, 2, "--timed needs --trace"},
+        {{"--trace", "t", "--timed=yes"}, 2, "--timed takes no value"},
+        {{"--raw", "a", "--raw", "b"}, 2, "--raw is given twice"},
+        {{"--raw", "x", "--png", "x"}, 2, "'x' is given for two outputs"},
+        {{"--raw", "no/such/folder/r"}, 2, "cannot write no/such/folder/r"},
+        {{"--raw", "."}, 2, "cannot write .: it is a directory"},
+    };
+    for (const CommandCase& c : cases) {
+        ScratchDir scratch;
+        const RecorderRun run = run_recorder(scratch, c.arguments);
+        EXPECT_EQ(run.exit_status, c.exit_status) << ::testing::PrintToString(c.arguments);
+        expect_one_line(run, c.message, c.arguments);
+        EXPECT_TRUE(run.standard_output.empty());
+        EXPECT_TRUE(files_in(scratch.out()).empty()) << ::testing::PrintToString(c.arguments);
+    }
+}
+
+TEST(RecorderCommandLine, AcceptsGoodCommandLinesAndWritesWhatTheyAsk) {
+    struct GoodCase {
+        Words arguments;
+        std::vector<std::string> files;
+    };
+    const std::vector<GoodCase> cases{
+        {{"--raw", "r", "--clock", "12:00:00.00"}, {"r"}},
+        {{"--raw=r", "--clock=12:00:00.00,13:00:00.00", "--passes=2"}, {"r"}},
+        {{"--trace", "t", "--timed", "--clock", "00:00:00.00"}, {"t"}},
+        {{"--png", "p.png", "--key-before-pass", "2", "--clock", "23:59:59.99"}, {"p.png"}},
+        {{"--raw", "r"}, {"r"}},  // the real time of day
+        {{"--gif", "g.gif", "--trace", "t", "--raw", "r", "--png", "p", "--clock", "12:00:01.00"},
+         {"g.gif", "p", "r", "t"}},
+        {{"--raw", "/dev/null", "--clock", "12:00:00.00"}, {}},
+    };
+    for (const GoodCase& c : cases) {
+        ScratchDir scratch;
+        const RecorderRun run = run_recorder(scratch, c.arguments);
+        EXPECT_EQ(run.exit_status, 0) << ::testing::PrintToString(c.arguments) << run.standard_error;
+        EXPECT_EQ(run.standard_error, "");
+        EXPECT_EQ(files_in(scratch.out()), c.files) << ::testing::PrintToString(c.arguments);
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << "/dev/null must stay a device";
+}
+
+TEST(RecorderCommandLine, HelpPrintsUsageAndExits0) {
+    for (const Words& arguments : {Words{"--help"}, Words{"--raw", "r", "--help"}, Words{"-h"}, Words{"--bad", "--help"}}) {
+        ScratchDir scratch;
+        const RecorderRun run = run_recorder(scratch, arguments);
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_TRUE(run.standard_output.starts_with("Usage: korvel-record")) << run.standard_output;
+        for (const char* option : {"--clock", "--passes", "--key-before-pass", "--raw", "--png", "--gif", "--trace",
+                                   "--timed"}) {
+            EXPECT_NE(run.standard_output.find(option), std::string::npos) << option;
+        }
+        EXPECT_EQ(run.standard_error, "");
+        EXPECT_TRUE(files_in(scratch.out()).empty());
+    }
+}
+
+TEST(RecorderCommandLine, ReadsTimesAndCountsAsWritten) {
+    record::RecordOptions options;
+    ASSERT_EQ(record::parse_record_options({"--clock", "00:00:00.00,23:59:59.99,12:34:56.78", "--trace", "t"}, options)
+                  .outcome,
+              record::ParseOutcome::record);
+    ASSERT_EQ(options.clock.size(), 3U);
+    EXPECT_EQ(options.clock[1].hours, 23);
+    EXPECT_EQ(options.clock[1].minutes, 59);
+    EXPECT_EQ(options.clock[1].seconds, 59);
+    EXPECT_EQ(options.clock[1].hundredths, 99);
+    EXPECT_EQ(options.clock[2].minutes, 34);
+    EXPECT_EQ(options.clock[2].hundredths, 78);
+    EXPECT_EQ(options.passes, 1U);
+    EXPECT_EQ(options.key_before_pass, 0U);
+    EXPECT_FALSE(options.timed);
+
+    // A key before pass P alone runs up to pass P.
+    ASSERT_EQ(record::parse_record_options({"--key-before-pass", "4", "--raw", "r"}, options).outcome,
+              record::ParseOutcome::record);
+    EXPECT_EQ(options.passes, 4U);
+    EXPECT_EQ(options.key_before_pass, 4U);
+    ASSERT_EQ(record::parse_record_options({"--key-before-pass", "2", "--passes", "5", "--raw", "r"}, options).outcome,
+              record::ParseOutcome::record);
+    EXPECT_EQ(options.passes, 5U);
+    ASSERT_EQ(record::parse_record_options({"--passes", "1000000000", "--raw", "r"}, options).outcome,
+              record::ParseOutcome::record);
+    EXPECT_EQ(options.passes, 1000000000U);
+    EXPECT_EQ(record::parse_record_options({"--passes", "1000000001", "--raw", "r"}, options).outcome,
+              record::ParseOutcome::bad);
+}
+
+TEST(RecorderFiles, AWriteFailureExits1AndPutsNothingInPlace) {
+    const std::vector<CommandCase> cases{
+        {{"--raw", "/dev/full", "--clock", "12:00:00.00"}, 1, "cannot write /dev/full"},
+        {{"--png", "/dev/full", "--clock", "12:00:00.00"}, 1, "cannot write /dev/full"},
+        {{"--gif", "/dev/full", "--clock", "12:00:00.00"}, 1, "cannot write /dev/full"},
+        {{"--trace", "/dev/full", "--clock", "12:00:00.00"}, 1, "cannot write /dev/full"},
+        {{"--raw", "r", "--gif", "g", "--trace", "t", "--png", "/dev/full", "--clock", "12:00:00.00"}, 1,
+         "cannot write /dev/full: No space left on device"},
+    };
+    for (const CommandCase& c : cases) {
+        ScratchDir scratch;
+        // What was there before stays as it was.
+        std::ofstream(scratch.out() / "r") << "old picture";
+        const RecorderRun run = run_recorder(scratch, c.arguments);
+        EXPECT_EQ(run.exit_status, c.exit_status) << ::testing::PrintToString(c.arguments);
+        expect_one_line(run, c.message, c.arguments);
+        EXPECT_EQ(files_in(scratch.out()), std::vector<std::string>{"r"}) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(read_file(scratch.out() / "r"), "old picture");
+    }
+}
+
+TEST(RecorderFiles, ReplacesAnExistingFileWithTheFinishedOne) {
+    ScratchDir scratch;
+    std::ofstream(scratch.out() / "r") << "old picture";
+    const RecorderRun run = run_recorder(scratch, {"--raw", "r", "--clock", "12:00:00.00"});
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_EQ(read_file(scratch.out() / "r").size(), 640U * 480U);
+    EXPECT_EQ(files_in(scratch.out()), std::vector<std::string>{"r"});
+}
+
+TEST(RecorderFiles, AnInterruptedRecordingLeavesNoPartFileBehind) {
+    ScratchDir scratch;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (::chdir(scratch.out().c_str()) == 0) {
+            ::execl(KORVEL_RECORD_BINARY, KORVEL_RECORD_BINARY, "--passes", "1000000", "--gif", "g", "--trace", "t",
+                    "--clock", "12:00:00.00", static_cast<char*>(nullptr));
+        }
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Wait (at most two minutes) until the recorder has its files open.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (files_in(scratch.out()).size() < 2 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(files_in(scratch.out()).size(), 2U);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(files_in(scratch.out()).empty()) << ::testing::PrintToString(files_in(scratch.out()));
+}
+
+}  // namespace
+}  // namespace korvel::testing

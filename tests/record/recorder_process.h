@@ -1,0 +1,125 @@
+// Runs the real korvel-record binary in a scratch folder of its own and
+// collects what it printed and wrote.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace korvel::testing {
+
+// A folder removed with everything in it at the end of the test.
+struct ScratchDir {
+    std::filesystem::path path;
+
+    ScratchDir() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/korvel-record-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (::mkdtemp(name.data()) != nullptr) {
+            path = name.data();
+            std::filesystem::create_directory(path / "out");
+        }
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ~ScratchDir() {
+        std::error_code ignored;
+        if (!path.empty()) {
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+
+    // Where the recorder runs and writes its files.
+    std::filesystem::path out() const { return path / "out"; }
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct RecorderRun {
+    int exit_status = -1;  // -1 when it did not exit normally
+    std::string standard_output;
+    std::string standard_error;
+};
+
+// Runs korvel-record with `arguments` in `scratch.out()`, standard input from
+// /dev/null, and waits for it to end.
+inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std::string>& arguments) {
+    const std::filesystem::path output_capture = scratch.path / "stdout";
+    const std::filesystem::path error_capture = scratch.path / "stderr";
+    std::vector<std::string> words{KORVEL_RECORD_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    RecorderRun run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int input = ::open("/dev/null", O_RDONLY);
+        const int output = ::open(output_capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int error = ::open(error_capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+            ::dup2(error, 2) < 0 || ::chdir(scratch.out().c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (child < 0) {
+        return run;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        run.exit_status = WEXITSTATUS(status);
+    }
+    run.standard_output = read_file(output_capture);
+    run.standard_error = read_file(error_capture);
+    return run;
+}
+
+// The lines of a text, without their newlines.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The files in a folder, by name.
+inline std::vector<std::string> files_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace korvel::testing
