@@ -31,8 +31,8 @@ std::uint8_t level_8bit(std::uint8_t level) { return static_cast<std::uint8_t>(l
 void write_header(GifRecording& gif, const platform::Rgb6* palette) {
     std::array<GifColorType, colour_map_size> colours{};
     for (std::size_t i = 0; i < 16; ++i) {
-        colours[i] = GifColorType{level_8bit(palette[i].red), level_8bit(palette[i].green),
-                                  level_8bit(palette[i].blue)};
+        colours[i] =
+            GifColorType{level_8bit(palette[i].red), level_8bit(palette[i].green), level_8bit(palette[i].blue)};
     }
     ColorMapObject* map = GifMakeMapObject(colour_map_size, colours.data());
     if (map == nullptr) {
@@ -47,10 +47,10 @@ void write_header(GifRecording& gif, const platform::Rgb6* palette) {
         return;
     }
     // Play for ever.
-    static constexpr char application[] = "NETSCAPE2.0";
+    static constexpr std::array<char, 11> application{'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static constexpr std::array<unsigned char, 3> loop_for_ever{1, 0, 0};
     if (EGifPutExtensionLeader(gif.file, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif.file, 11, application) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif.file, application.size(), application.data()) == GIF_ERROR ||
         EGifPutExtensionBlock(gif.file, 3, loop_for_ever.data()) == GIF_ERROR ||
         EGifPutExtensionTrailer(gif.file) == GIF_ERROR) {
         note_failure(gif);
@@ -110,7 +110,7 @@ PictureArea really_changed(const GifRecording& gif, const std::uint8_t* pixels, 
     if (!changed.any) {
         return area;
     }
-    const auto span = static_cast<std::size_t>(changed.x1 - changed.x0 + 1);
+    const std::size_t span = static_cast<std::size_t>(changed.x1 - changed.x0) + 1;
     for (int y = changed.y0; y <= changed.y1; ++y) {
         const std::uint8_t* now = pixels + offset_of(changed.x0, y);
         const std::uint8_t* before = gif.shown.data() + offset_of(changed.x0, y);
@@ -172,8 +172,7 @@ bool gif_open(GifRecording& gif, int fd) {
     return true;
 }
 
-void gif_begin(GifRecording& gif, const std::uint8_t* pixels, const platform::Rgb6* palette,
-               std::int64_t virtual_us) {
+void gif_begin(GifRecording& gif, const std::uint8_t* pixels, const platform::Rgb6* palette, std::int64_t virtual_us) {
     if (gif.file == nullptr || gif.started || gif.failed) {
         return;
     }

@@ -34,8 +34,8 @@ struct GifRecording {
     GifFileType* file = nullptr;
     bool started = false;  // screen description and first frame are written
     bool failed = false;
-    int error_code = 0;    // giflib's code for the first failure
-    int system_error = 0;  // errno at the first failure
+    int error_code = 0;                 // giflib's code for the first failure
+    int system_error = 0;               // errno at the first failure
     std::vector<std::uint8_t> shown;    // the picture as the frames so far show it
     std::vector<std::uint8_t> pending;  // the newest frame, waiting for its delay
     PictureArea pending_area;
@@ -50,8 +50,7 @@ struct GifRecording {
 bool gif_open(GifRecording& gif, int fd);
 // The picture has opened at `virtual_us`: the header with the palette and the
 // whole picture as the first frame.
-void gif_begin(GifRecording& gif, const std::uint8_t* pixels, const platform::Rgb6* palette,
-               std::int64_t virtual_us);
+void gif_begin(GifRecording& gif, const std::uint8_t* pixels, const platform::Rgb6* palette, std::int64_t virtual_us);
 // The picture is presented at frame boundary `frame` (60 a second); `changed`
 // gathers what was drawn since the last frame written and is emptied when a
 // frame takes it.

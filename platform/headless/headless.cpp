@@ -14,8 +14,7 @@ namespace {
 HeadlessState the_state;
 
 std::int64_t hundredths_of(const platform::TimeOfDay& time) {
-    return ((static_cast<std::int64_t>(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 100 +
-           time.hundredths;
+    return ((static_cast<std::int64_t>(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
 }
 
 platform::TimeOfDay time_from_hundredths(std::int64_t hundredths) {

@@ -1,10 +1,10 @@
 // The recorder's command line as a user meets it: what it accepts, what it
 // refuses with one line on standard error, and its exit status.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "tests/record/recorder_process.h"
@@ -100,13 +100,14 @@ TEST(RecorderCommandLine, AcceptsGoodCommandLinesAndWritesWhatTheyAsk) {
 }
 
 TEST(RecorderCommandLine, HelpPrintsUsageAndExits0) {
-    for (const Words& arguments : {Words{"--help"}, Words{"--raw", "r", "--help"}, Words{"-h"}, Words{"--bad", "--help"}}) {
+    for (const Words& arguments :
+         {Words{"--help"}, Words{"--raw", "r", "--help"}, Words{"-h"}, Words{"--bad", "--help"}}) {
         ScratchDir scratch;
         const RecorderRun run = run_recorder(scratch, arguments);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_TRUE(run.standard_output.starts_with("Usage: korvel-record")) << run.standard_output;
-        for (const char* option : {"--clock", "--passes", "--key-before-pass", "--raw", "--png", "--gif", "--trace",
-                                   "--timed"}) {
+        for (const char* option :
+             {"--clock", "--passes", "--key-before-pass", "--raw", "--png", "--gif", "--trace", "--timed"}) {
             EXPECT_NE(run.standard_output.find(option), std::string::npos) << option;
         }
         EXPECT_EQ(run.standard_error, "");
@@ -151,7 +152,8 @@ TEST(RecorderFiles, AWriteFailureExits1AndPutsNothingInPlace) {
         {{"--png", "/dev/full", "--clock", "12:00:00.00"}, 1, "cannot write /dev/full"},
         {{"--gif", "/dev/full", "--clock", "12:00:00.00"}, 1, "cannot write /dev/full"},
         {{"--trace", "/dev/full", "--clock", "12:00:00.00"}, 1, "cannot write /dev/full"},
-        {{"--raw", "r", "--gif", "g", "--trace", "t", "--png", "/dev/full", "--clock", "12:00:00.00"}, 1,
+        {{"--raw", "r", "--gif", "g", "--trace", "t", "--png", "/dev/full", "--clock", "12:00:00.00"},
+         1,
          "cannot write /dev/full: No space left on device"},
     };
     for (const CommandCase& c : cases) {

@@ -34,6 +34,8 @@ struct ScratchDir {
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
+    ScratchDir(ScratchDir&&) = delete;
+    ScratchDir& operator=(ScratchDir&&) = delete;
     ~ScratchDir() {
         std::error_code ignored;
         if (!path.empty()) {
@@ -47,7 +49,7 @@ struct ScratchDir {
 
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct RecorderRun {
@@ -64,6 +66,7 @@ inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std
     std::vector<std::string> words{KORVEL_RECORD_BINARY};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }

@@ -15,7 +15,7 @@ namespace {
 std::string line_for(const platform::DrawingCall& call, bool timed) {
     headless::TraceLine line{};
     const std::size_t length = headless::format_trace_line(call, timed, line);
-    return std::string(line.data(), length);
+    return {line.data(), length};
 }
 
 platform::DrawingCall real_call(float x, float y, float radius, int colour) {
@@ -173,8 +173,8 @@ TEST(TraceOfARun, TheClockRunsOnFromTheLastReadingWithVirtualTime) {
     const auto hundredths = static_cast<int>(pass_2_ms / 10.0);
     ASSERT_LT(hundredths, 60 * 100 * 60);
     const auto two_digits = [](int value) { return std::string(value < 10 ? "0" : "") + std::to_string(value); };
-    const std::string reading = "12:" + two_digits(hundredths / 6000) + ":" + two_digits(hundredths / 100 % 60) +
-                                "." + two_digits(hundredths % 100);
+    const std::string reading = "12:" + two_digits(hundredths / 6000) + ":" + two_digits(hundredths / 100 % 60) + "." +
+                                two_digits(hundredths % 100);
 
     ScratchDir run_on;
     const std::vector<std::string> untimed =

@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
     case korvel::record::ParseOutcome::bad:
         std::fprintf(stderr, "korvel-record: %s\n", parsed.message.c_str());
         return korvel::record::exit_bad_usage;
-    case korvel::record::ParseOutcome::record:
-        break;
+    case korvel::record::ParseOutcome::record: break;
     }
     korvel::record::remove_partial_files_on_signals();
     return korvel::record::record(options, stderr);

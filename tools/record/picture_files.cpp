@@ -59,7 +59,7 @@ bool write_png_picture(int fd, const std::uint8_t* pixels, const platform::Rgb6*
     if (stream == nullptr) {
         return false;
     }
-    std::array<png_byte, 16 * 3> colour_map{};
+    std::array<png_byte, std::size_t{16} * 3> colour_map{};
     for (std::size_t i = 0; i < 16; ++i) {
         colour_map[i * 3] = level_8bit(palette[i].red);
         colour_map[i * 3 + 1] = level_8bit(palette[i].green);
@@ -72,8 +72,8 @@ bool write_png_picture(int fd, const std::uint8_t* pixels, const platform::Rgb6*
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = 16;
     errno = 0;
-    const bool written = png_image_write_to_stdio(&image, stream, 0, pixels, platform::picture_width,
-                                                  colour_map.data()) != 0;
+    const bool written =
+        png_image_write_to_stdio(&image, stream, 0, pixels, platform::picture_width, colour_map.data()) != 0;
     if (!written) {
         message = errno != 0 ? std::strerror(errno) : image.message;
     }

@@ -59,7 +59,8 @@ bool parse_clock(std::string_view text, std::vector<platform::TimeOfDay>& clock,
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        const std::string_view item = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+        const std::string_view item =
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         platform::TimeOfDay time{};
         if (!parse_time_of_day(item, time)) {
             message = "bad time '" + std::string(item) + "' in --clock (want HH:MM:SS.hh, e.g. 12:00:00.00)";

@@ -30,7 +30,9 @@ void start_as_fresh_process() {
     pacing_state() = PacingState{};
 }
 
-void say(std::FILE* errors, const std::string& message) { std::fprintf(errors, "korvel-record: %s\n", message.c_str()); }
+void say(std::FILE* errors, const std::string& message) {
+    std::fprintf(errors, "korvel-record: %s\n", message.c_str());
+}
 
 // The first line of the fatal report the show wrote.
 std::string report_line(const std::string& output) {
@@ -84,8 +86,8 @@ int run_until_stopped() {
 
 int record(const RecordOptions& options, std::FILE* errors) {
     start_as_fresh_process();
-    const std::array<const std::string*, output_kinds> paths{&options.raw_path, &options.png_path,
-                                                             &options.gif_path, &options.trace_path};
+    const std::array<const std::string*, output_kinds> paths{&options.raw_path, &options.png_path, &options.gif_path,
+                                                             &options.trace_path};
     std::array<OutputFile, output_kinds> files{};
     std::string message;
     for (std::size_t kind = 0; kind < output_kinds; ++kind) {
@@ -129,7 +131,8 @@ int record(const RecordOptions& options, std::FILE* errors) {
     }
     const ScreenState& screen = screen_state();
     std::string why;
-    if (good && !options.raw_path.empty() && !write_raw_picture(take_fd(files[raw_output]), screen.pixels.data(), why)) {
+    if (good && !options.raw_path.empty() &&
+        !write_raw_picture(take_fd(files[raw_output]), screen.pixels.data(), why)) {
         good = false;
         message = "cannot write " + options.raw_path + ": " + why;
     }
