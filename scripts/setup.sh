@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running korvel need.
-# Does nothing when everything is already there.
+# Installs the Debian packages korvel needs. Does nothing when everything is
+# already there.
+#   setup.sh run    what building and running the programs needs
+#   setup.sh        (or: setup.sh test) that, and what the tests and checks need
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libgif-dev
+  libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev libbenchmark-dev
+)
+[ "${1:-test}" = run ] || packages+=(
   clang clang-format clang-tidy libclang-rt-14-dev clang-16 clang-tidy-16 libclang-rt-16-dev
   dpkg-dev man-db file
   xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time
