@@ -7,9 +7,17 @@
 
 namespace korvel {
 
-inline constexpr std::int64_t drawing_call_us = 5000;
-inline constexpr std::int64_t pause_turn_us = 3000;
-inline constexpr std::int64_t key_poll_us = 5000;
+// The picture is presented 60 times a second of virtual time.
+inline constexpr std::int64_t frames_per_second = 60;
+
+// With these, a ring growth or its erase takes 1.755 s, the flowers of a turn
+// 1.095 s, a wipe 6 s and a pass without a wipe about 20.9 s.
+inline constexpr std::int64_t drawing_call_us = 6000;
+inline constexpr std::int64_t pause_turn_us = 2500;
+// A bouncer step, one circle and one poll, lasts one frame (to the nearest
+// microsecond), so the circle moves on smoothly by one step a frame; the 700
+// steps take 11.67 s.
+inline constexpr std::int64_t key_poll_us = (1000000 + frames_per_second / 2) / frames_per_second - drawing_call_us;
 
 struct PacingState {
     std::int64_t virtual_us = 0;
