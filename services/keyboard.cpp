@@ -37,6 +37,9 @@ KeyString poll_key(std::source_location where) {
     if (!start_record().input_is_console) {
         const int byte = platform::read_input_byte();
         if (byte < 0) {
+            // A wait for input that a signal or the window cut short ends
+            // the run the way that happening does; else the input has ended.
+            handle_happening(platform::reach_time(pacing_state().virtual_us));
             leave_run(0);
         }
         return KeyString{1, {static_cast<std::uint8_t>(byte), 0}};

@@ -1,0 +1,27 @@
+#include "platform/desktop/display_choice.h"
+
+#include <string_view>
+
+namespace korvel::platform {
+namespace {
+
+bool set(const char* value) { return value != nullptr && *value != '\0'; }
+
+}  // namespace
+
+bool display_named(const char* display, const char* wayland_display, const char* chosen_driver) {
+    return set(display) || set(wayland_display) || set(chosen_driver);
+}
+
+bool driver_shows_picture(const char* driver, const char* chosen_driver) {
+    if (driver == nullptr) {
+        return false;
+    }
+    if (set(chosen_driver)) {
+        return true;
+    }
+    const std::string_view name(driver);
+    return name == "x11" || name == "wayland";
+}
+
+}  // namespace korvel::platform

@@ -1,0 +1,16 @@
+// Whether the video driver can show a window to a person: with no display
+// server named and no driver chosen, SDL would quietly pick a driver that
+// draws nowhere.
+#pragma once
+
+namespace korvel::platform {
+
+// Whether it is worth starting SDL's video at all, from the environment's
+// DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER (each null when unset).
+bool display_named(const char* display, const char* wayland_display, const char* chosen_driver);
+
+// Whether the driver SDL started is a real display: one the user chose by
+// SDL_VIDEODRIVER, or one that talks to a display server.
+bool driver_shows_picture(const char* driver, const char* chosen_driver);
+
+}  // namespace korvel::platform

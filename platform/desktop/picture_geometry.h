@@ -1,0 +1,24 @@
+// Where the 640 x 480 picture goes: the starting scale of the window, and the
+// letterboxed place of the picture in a window of any size. Pure arithmetic.
+#pragma once
+
+namespace korvel::platform {
+
+struct Placement {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// The largest whole scale at which the window fits comfortably (with room
+// for a frame and panels) in a usable desktop area of the given size; 1 at
+// least.
+int starting_scale(int usable_width, int usable_height);
+
+// The picture at the largest whole scale that fits an output of the given
+// size, centred, black around it; below 1 x, the largest size that fits with
+// the picture's shape.
+Placement place_picture(int output_width, int output_height);
+
+}  // namespace korvel::platform

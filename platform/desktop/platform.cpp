@@ -1,0 +1,228 @@
+// The real program's platform: the SDL window for the picture and keys, the
+// terminal for keys and the report, POSIX for time, signals and exit.
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/desktop/frame_clock.h"
+#include "platform/desktop/presenting.h"
+#include "platform/desktop/signals.h"
+#include "platform/desktop/terminal.h"
+#include "platform/desktop/window.h"
+#include "platform/desktop/window_state.h"
+#include "platform/desktop/x_errors.h"
+#include "platform/platform.h"
+
+namespace korvel::platform {
+namespace {
+
+FrameClock frame_clock;
+
+// How long a wait for a key sleeps before it looks again, when nothing wakes
+// it sooner: a window event SDL queued without the connection stirring.
+constexpr int wait_slice_ms = 250;
+
+std::int64_t monotonic_us() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Sleeps until `wake_us` on the monotonic clock, or until a termination
+// signal arrives.
+void sleep_until(std::int64_t wake_us) {
+    const timespec wake{static_cast<time_t>(wake_us / 1000000), static_cast<long>(wake_us % 1000000) * 1000};
+    while (termination_signal() == 0) {
+        const int result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+        if (result != EINTR) {
+            return;
+        }
+    }
+}
+
+// What happened outside the show, the gravest first.
+Happening current_happening() {
+    if (termination_signal() != 0) {
+        return Happening::terminate_signal;
+    }
+    if (display_watch().lost != 0) {
+        return Happening::display_lost;
+    }
+    if (window_state().closed) {
+        return Happening::window_closed;
+    }
+    return Happening::nothing;
+}
+
+bool take_window_key(Key& key) {
+    WindowState& window = window_state();
+    if (window.keys.empty()) {
+        return false;
+    }
+    key = window.keys.front();
+    window.keys.pop_front();
+    return true;
+}
+
+// Sleeps until standard input or the window's connection stirs, a signal
+// arrives, or `timeout_ms` passes.
+void wait_for_input(bool with_terminal, int timeout_ms) {
+    std::array<pollfd, 2> watched{};
+    nfds_t count = 0;
+    if (with_terminal) {
+        watched[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
+    }
+    const DisplayWatch& watch = display_watch();
+    if (window_open(window_state()) && watch.lost == 0 && watch.connection_fd >= 0) {
+        watched[count++] = pollfd{watch.connection_fd, POLLIN, 0};
+    }
+    ::poll(watched.data(), count, timeout_ms);
+}
+
+}  // namespace
+
+// --- console and start-up -------------------------------------------------
+
+bool input_is_console() { return isatty(STDIN_FILENO) == 1; }
+bool output_is_console() { return isatty(STDOUT_FILENO) == 1; }
+
+void quiet_interrupt_keys() {
+    quiet_signals();
+    quiet_terminal();
+}
+
+void restore_system_settings() {
+    restore_terminal();
+    restore_signals();
+}
+
+// --- the picture ----------------------------------------------------------
+
+bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
+    if (!open_window(pixels, palette)) {
+        return false;
+    }
+    frame_clock = FrameClock{monotonic_us(), 0};
+    return true;
+}
+
+void mark_changed(int x0, int y0, int x1, int y1) { note_change(window_state().changed, x0, y0, x1, y1); }
+
+Happening reach_time(std::int64_t virtual_us) {
+    const FrameStep step = step_frame_clock(frame_clock, virtual_us, monotonic_us());
+    if (step.present) {
+        if (step.wake_us != 0) {
+            sleep_until(step.wake_us);
+        }
+        refresh_window();
+    }
+    return current_happening();
+}
+
+void draw_text(int row, int column, std::string_view text) {
+    if (output_is_console()) {
+        show_window_text(row, column, text);
+    }
+}
+
+void close_picture() { close_window(); }
+
+// --- keys and standard input ----------------------------------------------
+
+bool take_key(Key& key, Happening& happening) {
+    pump_window();
+    happening = current_happening();
+    return take_window_key(key) || take_terminal_key(key);
+}
+
+int read_input_byte() {
+    // Waits for the byte with the window still answering, and gives up when
+    // something outside the show ends the run (the caller asks what).
+    for (;;) {
+        const bool window_shown = window_open(window_state()) && display_watch().lost == 0;
+        if (window_shown) {
+            pollfd watched{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&watched, 1, 0) <= 0) {
+                wait_for_input(true, wait_slice_ms);
+                pump_window();
+                if (current_happening() != Happening::nothing) {
+                    return -1;
+                }
+                continue;
+            }
+        }
+        std::uint8_t byte = 0;
+        const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+        if (got == 1) {
+            return byte;
+        }
+        if (got < 0 && errno == EINTR && current_happening() == Happening::nothing) {
+            continue;
+        }
+        return -1;
+    }
+}
+
+void discard_keys() {
+    pump_window();
+    window_state().keys.clear();
+    window_state().composing = false;
+    discard_terminal_keys();
+}
+
+Happening wait_for_key() {
+    for (;;) {
+        pump_window();
+        if (const Happening happening = current_happening(); happening != Happening::nothing) {
+            return happening;
+        }
+        Key key{};
+        if (take_window_key(key) || take_terminal_key(key)) {
+            return Happening::nothing;
+        }
+        wait_for_input(terminal_is_quiet(), wait_slice_ms);
+    }
+}
+
+// --- time, output, traces, exit -------------------------------------------
+
+TimeOfDay time_of_day() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10000000)};
+}
+
+void write_output(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;  // a closed or full output: the report is lost quietly
+        }
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+void note_drawing_call(const DrawingCall& /*call*/) {}
+
+void exit_process(int exit_code) {
+    close_window();
+    std::_Exit(exit_code);
+}
+
+void exit_by_signal() {
+    close_window();
+    const int signal_number = termination_signal();
+    die_by_signal(signal_number != 0 ? signal_number : SIGTERM);
+}
+
+}  // namespace korvel::platform

@@ -1,0 +1,17 @@
+// The process's signals while the show runs: the interrupt keys' signals and
+// SIGPIPE ignored, SIGTERM and SIGHUP noted so that the run can end in good
+// order, and everything put back at the end.
+#pragma once
+
+namespace korvel::platform {
+
+void quiet_signals();
+void restore_signals();
+
+// The termination signal that has arrived (SIGTERM or SIGHUP), or 0.
+int termination_signal();
+
+// Ends the process by `signal_number` with its default action.
+[[noreturn]] void die_by_signal(int signal_number);
+
+}  // namespace korvel::platform

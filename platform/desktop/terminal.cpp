@@ -1,0 +1,134 @@
+#include "platform/desktop/terminal.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/desktop/terminal_keys.h"
+
+namespace korvel::platform {
+namespace {
+
+// How long the reader waits for the rest of a sequence that has begun: the
+// terminal sends one key's bytes at once, so a short wait is plenty.
+constexpr int rest_of_sequence_ms = 30;
+constexpr std::size_t longest_sequence = 16;
+
+struct TerminalRecord {
+    volatile bool saved = false;
+    termios settings{};
+    // Bytes read for a key but not part of it, taken before new ones.
+    std::array<std::uint8_t, longest_sequence> pending{};
+    std::size_t pending_count = 0;
+    bool gone = false;  // the terminal hung up or failed
+};
+
+TerminalRecord terminal;
+
+// One byte, waiting at most `wait_ms` (0: not at all). False when none came.
+bool read_byte(std::uint8_t& byte, int wait_ms) {
+    for (;;) {
+        if (wait_ms > 0) {
+            pollfd watch{STDIN_FILENO, POLLIN, 0};
+            const int ready = ::poll(&watch, 1, wait_ms);
+            if (ready < 0 && errno == EINTR) {
+                return false;
+            }
+            if (ready <= 0) {
+                return false;
+            }
+        }
+        const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+        if (got == 1) {
+            return true;
+        }
+        if (got < 0 && errno == EINTR) {
+            return false;
+        }
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            terminal.gone = true;  // EIO: the terminal hung up
+        }
+        return false;
+    }
+}
+
+}  // namespace
+
+void quiet_terminal() {
+    if (isatty(STDIN_FILENO) != 1 || tcgetattr(STDIN_FILENO, &terminal.settings) != 0) {
+        return;
+    }
+    termios quiet = terminal.settings;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
+    quiet.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    terminal.saved = true;
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+}
+
+void restore_terminal() {
+    if (terminal.saved) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminal.settings);
+        terminal.saved = false;
+    }
+}
+
+bool terminal_is_quiet() { return terminal.saved; }
+
+bool take_terminal_key(Key& key) {
+    if (!terminal.saved) {
+        return false;
+    }
+    std::array<std::uint8_t, longest_sequence> bytes{};
+    std::size_t count = terminal.pending_count;
+    std::memcpy(bytes.data(), terminal.pending.data(), count);
+    terminal.pending_count = 0;
+    if (count == 0) {
+        if (!read_byte(bytes[0], 0)) {
+            if (terminal.gone) {
+                // A terminal that has gone answers like a key, so that nothing
+                // waits for ever on it.
+                key = Key{0, 0};
+                return true;
+            }
+            return false;
+        }
+        count = 1;
+    }
+    while (count < bytes.size() && terminal_key_incomplete(bytes.data(), count) &&
+           read_byte(bytes[count], rest_of_sequence_ms)) {
+        ++count;
+    }
+    const DecodedKey decoded = decode_terminal_key(bytes.data(), count);
+    terminal.pending_count = count - decoded.length;
+    std::memcpy(terminal.pending.data(), bytes.data() + decoded.length, terminal.pending_count);
+    key = decoded.key;
+    return true;
+}
+
+void discard_terminal_keys() {
+    terminal.pending_count = 0;
+    if (terminal.saved) {
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    }
+}
+
+bool terminal_key_ready() {
+    if (!terminal.saved) {
+        return false;
+    }
+    if (terminal.pending_count > 0 || terminal.gone) {
+        return true;
+    }
+    pollfd watch{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&watch, 1, 0) > 0;
+}
+
+}  // namespace korvel::platform

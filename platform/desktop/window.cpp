@@ -1,0 +1,204 @@
+#include "platform/desktop/window.h"
+
+#include <SDL.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/desktop/display_choice.h"
+#include "platform/desktop/picture_geometry.h"
+#include "platform/desktop/presenting.h"
+#include "platform/desktop/window_events.h"
+#include "platform/desktop/window_state.h"
+#include "platform/desktop/x_errors.h"
+
+namespace korvel::platform {
+namespace {
+
+WindowState the_window;
+
+int scale_for_desktop() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        return 1;
+    }
+    return starting_scale(usable.w, usable.h);
+}
+
+// Whether the machine has a GPU that graphics libraries can render on.
+bool render_node_present() {
+    for (int node = 128; node < 136; ++node) {
+        const std::string path = "/dev/dri/renderD" + std::to_string(node);
+        if (access(path.c_str(), R_OK | W_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+SDL_Renderer* make_software_renderer(SDL_Window* window) {
+    // The window's surface straight through the X server's shared memory,
+    // not through an OpenGL context of its own.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// An accelerated renderer where the machine has a GPU, else (or when none
+// can be made) the software one. Without a GPU, an "accelerated" renderer
+// would rasterize OpenGL on the processor at many times the cost. A renderer
+// chosen by SDL_RENDER_DRIVER is honoured.
+SDL_Renderer* make_renderer(SDL_Window* window) {
+    const bool chosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
+    if (chosen || render_node_present()) {
+        if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, chosen ? 0U : static_cast<Uint32>(SDL_RENDERER_ACCELERATED))) {
+            return renderer;
+        }
+    }
+    return make_software_renderer(window);
+}
+
+void stop_video() {
+    the_window.texture.reset();
+    the_window.renderer.reset();
+    the_window.window.reset();
+    if (the_window.video_started) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        the_window.video_started = false;
+    }
+}
+
+bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
+    const char* chosen_driver = std::getenv("SDL_VIDEODRIVER");
+    if (!display_named(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), chosen_driver)) {
+        return false;
+    }
+    // The program's own signal handlers are in place already; SDL's would
+    // turn SIGINT and SIGTERM into a quit event.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    the_window.video_started = true;
+    if (!driver_shows_picture(SDL_GetCurrentVideoDriver(), chosen_driver)) {
+        stop_video();
+        return false;
+    }
+    const int scale = scale_for_desktop();
+    the_window.window.reset(SDL_CreateWindow("korvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                             picture_width * scale, picture_height * scale,
+                                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (the_window.window == nullptr) {
+        stop_video();
+        return false;
+    }
+    watch_display(the_window.window.get());
+    SDL_SetWindowMinimumSize(the_window.window.get(), picture_width / 2, picture_height / 2);
+    the_window.renderer.reset(make_renderer(the_window.window.get()));
+    if (the_window.renderer == nullptr) {
+        stop_video();
+        return false;
+    }
+    the_window.texture.reset(SDL_CreateTexture(the_window.renderer.get(), SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_STREAMING, picture_width, picture_height));
+    if (the_window.texture == nullptr) {
+        stop_video();
+        return false;
+    }
+    SDL_SetTextureScaleMode(the_window.texture.get(), SDL_ScaleModeNearest);
+    SDL_ShowCursor(SDL_DISABLE);
+    the_window.pixels = pixels;
+    the_window.palette = palette;
+    the_window.argb.assign(static_cast<std::size_t>(picture_width) * picture_height, opaque_black);
+    SDL_UpdateTexture(the_window.texture.get(), nullptr, the_window.argb.data(), picture_width * 4);
+    the_window.needs_redraw = true;
+    render_frame(the_window);
+    handle_window_events(the_window);
+    return true;
+}
+
+}  // namespace
+
+WindowState& window_state() { return the_window; }
+
+bool open_window(const std::uint8_t* pixels, const Rgb6* palette) {
+    DisplayWatch& watch = display_watch();
+    if (!display_callable()) {
+        return false;
+    }
+    if (setjmp(watch.way_back) != 0) {
+        return false;
+    }
+    watch.inside = 1;
+    const bool opened = start_window(pixels, palette);
+    watch.inside = 0;
+    return opened;
+}
+
+void close_window() {
+    if (!display_callable()) {
+        // Nothing of SDL may run any more: let the holders go without
+        // destroying; the server forgets the window with the connection.
+        static_cast<void>(the_window.texture.release());
+        static_cast<void>(the_window.renderer.release());
+        static_cast<void>(the_window.window.release());
+        the_window.video_started = false;
+        return;
+    }
+    DisplayWatch& watch = display_watch();
+    if (setjmp(watch.way_back) != 0) {
+        return;
+    }
+    watch.inside = 1;
+    stop_video();
+    watch.inside = 0;
+}
+
+bool refresh_window() {
+    DisplayWatch& watch = display_watch();
+    if (!window_open(the_window) || !display_callable()) {
+        return watch.lost == 0;
+    }
+    if (setjmp(watch.way_back) != 0) {
+        return false;
+    }
+    watch.inside = 1;
+    upload_changes(the_window);
+    render_frame(the_window);
+    handle_window_events(the_window);
+    watch.inside = 0;
+    return true;
+}
+
+bool pump_window() {
+    DisplayWatch& watch = display_watch();
+    if (!window_open(the_window) || !display_callable()) {
+        return watch.lost == 0;
+    }
+    if (setjmp(watch.way_back) != 0) {
+        return false;
+    }
+    watch.inside = 1;
+    handle_window_events(the_window);
+    watch.inside = 0;
+    return true;
+}
+
+void show_window_text(int row, int column, std::string_view text) {
+    DisplayWatch& watch = display_watch();
+    if (!window_open(the_window) || !display_callable()) {
+        return;
+    }
+    if (setjmp(watch.way_back) != 0) {
+        return;
+    }
+    watch.inside = 1;
+    upload_changes(the_window);
+    draw_report_text(the_window, row, column, text);
+    render_frame(the_window);
+    watch.inside = 0;
+}
+
+}  // namespace korvel::platform

@@ -1,0 +1,102 @@
+#include "platform/desktop/window_events.h"
+
+#include <SDL.h>
+
+#include "platform/desktop/window_keys.h"
+
+namespace korvel::platform {
+namespace {
+
+void queue_key(WindowState& state, Key key) {
+    if (state.keys.size() < window_key_capacity) {
+        state.keys.push_back(key);
+    }
+}
+
+void toggle_full_screen(WindowState& state) {
+    state.full_screen = !state.full_screen;
+    SDL_SetWindowFullscreen(state.window.get(), state.full_screen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0U);
+    state.needs_redraw = true;
+}
+
+void key_down(WindowState& state, const SDL_KeyboardEvent& event) {
+    const SDL_Scancode scancode = event.keysym.scancode;
+    const std::uint16_t modifiers = event.keysym.mod;
+    if (is_full_screen_toggle(scancode, modifiers)) {
+        if (event.repeat == 0) {
+            toggle_full_screen(state);
+        }
+        return;
+    }
+    const bool alt_only = (modifiers & KMOD_ALT) != 0 && (modifiers & (KMOD_CTRL | KMOD_SHIFT)) == 0;
+    if (const int digit = keypad_digit(scancode); alt_only && digit >= 0) {
+        state.composed = state.composing ? (state.composed * 10 + digit) % 1000 : digit;
+        state.composing = true;
+        return;
+    }
+    Key key{};
+    if (window_key_for(scancode, modifiers, key)) {
+        queue_key(state, key);
+    }
+}
+
+void key_up(WindowState& state, const SDL_KeyboardEvent& event) {
+    const SDL_Scancode scancode = event.keysym.scancode;
+    if ((scancode == SDL_SCANCODE_LALT || scancode == SDL_SCANCODE_RALT) && state.composing) {
+        state.composing = false;
+        const auto code = static_cast<std::uint8_t>(state.composed % 256);
+        if (code != 0) {
+            queue_key(state, Key{code, 0});
+        }
+    }
+}
+
+void window_event(WindowState& state, const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        state.closed = true;
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        state.needs_redraw = true;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void handle_window_events(WindowState& state) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_QUIT:
+            state.closed = true;
+            break;
+        case SDL_WINDOWEVENT:
+            window_event(state, event.window);
+            break;
+        case SDL_KEYDOWN:
+            key_down(state, event.key);
+            break;
+        case SDL_KEYUP:
+            key_up(state, event.key);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The texture may have lost its contents: upload all of it again.
+            state.changed = ChangedArea{true, 0, 0, picture_width - 1, picture_height - 1};
+            state.needs_redraw = true;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace korvel::platform
