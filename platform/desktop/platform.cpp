@@ -177,7 +177,10 @@ void discard_keys() {
 Happening wait_for_key() {
     for (;;) {
         pump_window();
-        if (const Happening happening = current_happening(); happening != Happening::nothing) {
+        // A display that has gone ends nothing here: the report it caused
+        // waits for its key in the terminal.
+        if (const Happening happening = current_happening();
+            happening != Happening::nothing && happening != Happening::display_lost) {
             return happening;
         }
         Key key{};

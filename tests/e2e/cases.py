@@ -1,0 +1,321 @@
+#!/usr/bin/env python3
+"""End-to-end cases of the korvel binary. Each case starts its own virtual X
+server where it needs one, and runs the program on a pseudo-terminal where
+it needs a console.
+
+    cases.py KORVEL_BINARY CASE      run one case (exit 0 when it passes)
+    cases.py --list                  print the cases' names
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from korvel_e2e import (BLACK, PALETTE, REPORT_GREY, TIMING, Korvel, Screenshot, Xvfb,  # noqa: E402
+                        close_window, find_window, no_display_env, press_keys, report_pattern, wait_until,
+                        window_size)
+
+# Generous bounds: the machine may be small and busy.
+ENDS_SOON = 15
+PROMPT = b"Hit any key to return to system"
+
+CASES = {}
+
+
+def case(function):
+    CASES[function.__name__] = function
+    return function
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_terminal_restored(run):
+    check(run.stty() == run.stty_before, "terminal settings differ after the run:\n  before %r\n  after  %r"
+          % (run.stty_before, run.stty()))
+
+
+def check_ended(run, expected, within=ENDS_SOON):
+    code = run.wait(within)
+    check(code is not None, "still running %.1f s after start" % run.elapsed())
+    check(code == expected, "exit status %r, expected %r; output %r" % (code, expected, run.output()))
+
+
+# --- no display ---------------------------------------------------------------
+
+def run_without_display(binary, env, shell_redirect=""):
+    """Runs the binary with standard input from /dev/null and the given
+    redirection of standard output; returns (status, stdout, stderr)."""
+    command = ['sh', '-c', 'exec "$0" </dev/null ' + shell_redirect, str(binary)]
+    done = subprocess.run(command, env=env, capture_output=True, timeout=60)
+    return done.returncode, done.stdout, done.stderr
+
+
+@case
+def no_display_report(binary):
+    status, out, err = run_without_display(binary, no_display_env())
+    check(status == 255, "exit status %r, expected 255" % status)
+    check(re.fullmatch(report_pattern(b"Illegal function call"), out), "report %r" % out)
+    check(err == b"", "unexpected standard error %r" % err)
+    # Every run of one build names the same place.
+    again = run_without_display(binary, no_display_env())
+    check(again[1] == out, "report differs between runs: %r and %r" % (out, again[1]))
+    # A display that names no running server is no display either.
+    env = no_display_env()
+    env["DISPLAY"] = ":%d" % (os.getpid() % 20000 + 40000)
+    status, out_dead, _ = run_without_display(binary, env)
+    check(status == 255 and out_dead == out, "dead display: status %r, report %r" % (status, out_dead))
+
+
+@case
+def no_display_output_closed_or_full(binary):
+    for redirect in (">&-", ">/dev/full"):
+        status, out, err = run_without_display(binary, no_display_env(), redirect)
+        check(status == 255, "%s: exit status %r, expected 255" % (redirect, status))
+        check(err == b"", "%s: unexpected standard error %r" % (redirect, err))
+
+
+@case
+def no_display_on_terminal_waits_for_one_key(binary):
+    with Korvel(binary, no_display_env(), typed_before=b"x") as run:
+        check(run.wait_for_output(PROMPT), "no prompt; output %r" % run.output())
+        expected = b"x" + report_pattern(b"Illegal function call") + b"\r\n" + re.escape(PROMPT)
+        check(re.fullmatch(expected, run.output()), "report and prompt %r" % run.output())
+        # The key typed before the prompt does not answer it.
+        time.sleep(1.0)
+        check(run.alive(), "a key typed before the prompt answered it")
+        run.type(b"y")
+        check_ended(run, 255)
+        check(run.output().endswith(PROMPT + b"\r\n"), "after the key: %r" % run.output())
+        check_terminal_restored(run)
+
+
+# --- the window ---------------------------------------------------------------
+
+@case
+def window_shows_the_picture(binary):
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        window = find_window(x.env)
+        check(window, "no window")
+        first = Screenshot(x.env, window)
+        width, height = window_size(x.env, window)
+        check(width % 640 == 0 and height % 480 == 0 and width // 640 == height // 480,
+              "window is %dx%d" % (width, height))
+        start_colours = first.colours()
+        check(set(start_colours) <= set(PALETTE), "colours off the palette at start: %s"
+              % sorted(set(start_colours) - set(PALETTE))[:5])
+        # The picture starts black; the first rings are small.
+        check(start_colours[BLACK] >= 0.97 * width * height, "not black at start: %s" % start_colours.most_common(4))
+        run.sleep_until(3.0)
+        one = Screenshot(x.env, window).colours()
+        run.sleep_until(4.0)
+        two = Screenshot(x.env, window).colours()
+        for shot in (one, two):
+            check(set(shot) <= set(PALETTE), "colours off the palette: %s" % sorted(set(shot) - set(PALETTE))[:5])
+            check(len(shot) > 1, "nothing drawn")
+        check(one != two, "two screenshots a second apart are the same")
+        check(run.alive(), "ended by itself")
+
+
+@case
+def window_key_in_bouncer_phase_ends_the_run(binary):
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        window = find_window(x.env)
+        check(window, "no window")
+        run.sleep_until(TIMING.first_poll + 1.0)
+        check(run.alive(), "ended before any key")
+        press_keys(x.env, window, "shift")  # Shift alone is no key
+        time.sleep(1.0)
+        check(run.alive(), "Shift alone ended the run")
+        press_keys(x.env, window, "a")
+        check_ended(run, 0, within=5)
+        check(run.output() == b"", "unexpected output %r" % run.output())
+        check_terminal_restored(run)
+
+
+@case
+def window_ctrl_c_in_bloom_phase_ends_at_bouncer(binary):
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        window = find_window(x.env)
+        check(window, "no window")
+        press_keys(x.env, window, "ctrl+c")
+        # Virtual time never runs ahead of real time, so the bloom phase
+        # is still on until at least its virtual length has passed.
+        run.sleep_until(TIMING.bloom - 1.0)
+        check(run.alive(), "Ctrl+C ended the run during the bloom phase")
+        check_ended(run, 0, within=TIMING.bloom + ENDS_SOON)
+        check(run.output() == b"", "unexpected output %r" % run.output())
+        check_terminal_restored(run)
+
+
+@case
+def window_close_ends_the_run(binary):
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        window = find_window(x.env)
+        check(window, "no window")
+        run.sleep_until(1.0)
+        close_window(x.display, window)
+        check_ended(run, 0, within=5)
+        check(run.output() == b"", "unexpected output %r" % run.output())
+        check_terminal_restored(run)
+
+
+# --- the terminal -------------------------------------------------------------
+
+@case
+def terminal_ctrl_c_is_a_key_and_the_rest_stays(binary):
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        check(find_window(x.env), "no window")
+        run.type(b"\x03q")
+        run.sleep_until(TIMING.bloom - 1.0)
+        check(run.alive(), "Ctrl-C ended the run during the bloom phase")
+        check_ended(run, 0, within=TIMING.bloom + ENDS_SOON)
+        check(run.output() == b"", "unexpected output %r" % run.output())
+        check_terminal_restored(run)
+        waiting = run.pending_input()
+        check(waiting == b"q", "the key nobody took is gone: %r" % waiting)
+
+
+@case
+def terminal_escape_sequence_is_one_key(binary):
+    # Cursor up, then a letter: the sequence ends the run as one key and the
+    # letter stays in the terminal.
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        check(find_window(x.env), "no window")
+        run.type(b"\x1b[Az")
+        check_ended(run, 0, within=TIMING.bloom + ENDS_SOON)
+        check_terminal_restored(run)
+        waiting = run.pending_input()
+        check(waiting == b"z", "left in the terminal: %r" % waiting)
+
+
+def ended_by_signal(binary, number):
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        check(find_window(x.env), "no window")
+        run.sleep_until(2.0)
+        run.signal(number)
+        check_ended(run, -number, within=5)
+        check_terminal_restored(run)
+
+
+@case
+def sigterm_ends_by_that_signal(binary):
+    ended_by_signal(binary, signal.SIGTERM)
+
+
+@case
+def sighup_ends_by_that_signal(binary):
+    ended_by_signal(binary, signal.SIGHUP)
+
+
+@case
+def sigint_from_outside_does_nothing(binary):
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        window = find_window(x.env)
+        check(window, "no window")
+        run.sleep_until(1.0)
+        run.signal(signal.SIGINT)
+        run.signal(signal.SIGQUIT)
+        time.sleep(1.0)
+        check(run.alive(), "SIGINT or SIGQUIT ended the run")
+        run.signal(signal.SIGTERM)
+        check_ended(run, -signal.SIGTERM, within=5)
+        check_terminal_restored(run)
+
+
+@case
+def display_lost_on_terminal(binary):
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        check(find_window(x.env), "no window")
+        run.sleep_until(2.0)
+        x.kill()
+        check(run.wait_for_output(PROMPT, timeout=ENDS_SOON), "no report; output %r" % run.output())
+        check(re.fullmatch(report_pattern(b"Illegal function call") + b"\r\n" + re.escape(PROMPT), run.output()),
+              "report %r" % run.output())
+        run.type(b" ")
+        check_ended(run, 255)
+        check_terminal_restored(run)
+
+
+@case
+def display_lost_with_output_redirected(binary):
+    with Xvfb() as x:
+        read_end, write_end = os.pipe()
+        with Korvel(binary, x.env, terminal=False, stdin=read_end, stdout=subprocess.PIPE) as run:
+            check(find_window(x.env), "no window")
+            run.sleep_until(2.0)
+            x.kill()
+            check_ended(run, 255)
+            out = run.proc.stdout.read()
+            check(re.fullmatch(report_pattern(b"Illegal function call"), out), "report %r" % out)
+            check(run.proc.stderr.read() == b"", "unexpected standard error")
+        os.close(read_end)
+        os.close(write_end)
+
+
+@case
+def divide_fault_signal_reports_error_11(binary):
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        window = find_window(x.env)
+        check(window, "no window")
+        run.sleep_until(2.0)
+        run.signal(signal.SIGFPE)
+        check(run.wait_for_output(PROMPT, timeout=ENDS_SOON), "no report; output %r" % run.output())
+        check(re.fullmatch(report_pattern(b"Division by zero") + b"\r\n" + re.escape(PROMPT), run.output()),
+              "report %r" % run.output())
+        # The report is drawn over the picture too, in rows 2 and 4.
+        time.sleep(0.5)
+        shot = Screenshot(x.env, window)
+        scale = shot.width // 640
+        report_row = shot.colours(0, 16 * scale, 57 * 8 * scale, 32 * scale)
+        prompt_row = shot.colours(0, 48 * scale, len(PROMPT) * 8 * scale, 64 * scale)
+        for name, row in (("report", report_row), ("prompt", prompt_row)):
+            check(set(row) <= {BLACK, REPORT_GREY} and row[REPORT_GREY] > 100,
+                  "%s line not drawn over the picture: %s" % (name, row.most_common(4)))
+        run.type(b"k")
+        check_ended(run, 255)
+        check_terminal_restored(run)
+
+
+@case
+def input_from_dev_null_ends_at_first_poll(binary):
+    with Xvfb() as x:
+        with open(os.devnull, "rb") as null:
+            run = Korvel(binary, x.env, terminal=False, stdin=null, stdout=subprocess.PIPE)
+            with run:
+                check(find_window(x.env), "no window")
+                check_ended(run, 0, within=TIMING.first_poll + ENDS_SOON)
+                check(run.elapsed() >= TIMING.first_poll - 0.5,
+                      "ended after %.2f s, before the first bouncer poll" % run.elapsed())
+                check(run.proc.stdout.read() == b"", "unexpected output")
+                check(run.proc.stderr.read() == b"", "unexpected standard error")
+
+
+def main():
+    if len(sys.argv) == 2 and sys.argv[1] == "--list":
+        print("\n".join(CASES))
+        return 0
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print(__doc__, file=sys.stderr)
+        return 2
+    try:
+        CASES[sys.argv[2]](os.path.abspath(sys.argv[1]))
+    except Failure as failure:
+        print("FAIL %s: %s" % (sys.argv[2], failure))
+        return 1
+    print("ok %s" % sys.argv[2])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

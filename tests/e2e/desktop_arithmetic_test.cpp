@@ -1,0 +1,113 @@
+// The desktop platform's pure arithmetic: the frame clock that paces the
+// show, where the picture goes in the window, and which video driver counts
+// as a display.
+#include <gtest/gtest.h>
+
+#include "platform/desktop/display_choice.h"
+#include "platform/desktop/frame_clock.h"
+#include "platform/desktop/picture_geometry.h"
+
+namespace korvel::platform {
+namespace {
+
+TEST(FrameClock, PresentsOncePerFrameAndSleepsWhileAhead) {
+    FrameClock clock{1000000, 0};
+    // Within frame 0: nothing to do.
+    EXPECT_FALSE(step_frame_clock(clock, 5000, 1000000).present);
+    EXPECT_FALSE(step_frame_clock(clock, 16000, 1000000).present);
+    // Crossing into frame 1 while real time is at the start: sleep until the
+    // boundary, 1/60 s after the start, then present.
+    FrameStep step = step_frame_clock(clock, 17000, 1001000);
+    EXPECT_TRUE(step.present);
+    EXPECT_EQ(step.wake_us, 1000000 + 16667);
+    // The same frame again: no second present.
+    EXPECT_FALSE(step_frame_clock(clock, 20000, 1016667).present);
+    // A jump over several boundaries presents once.
+    step = step_frame_clock(clock, 100000, 1016667);
+    EXPECT_TRUE(step.present);
+    EXPECT_EQ(clock.last_frame, 6);
+    EXPECT_FALSE(step_frame_clock(clock, 100001, 1016667).present);
+}
+
+TEST(FrameClock, BehindRealTimeDrawsOnWithoutSleeping) {
+    FrameClock clock{0, 0};
+    const FrameStep step = step_frame_clock(clock, 20000, 30000);
+    EXPECT_TRUE(step.present);
+    EXPECT_EQ(step.wake_us, 0);
+    EXPECT_EQ(clock.start_us, 0);
+}
+
+TEST(FrameClock, LetsALargeDebtGo) {
+    FrameClock clock{0, 0};
+    // Ten seconds behind (a stopped process): present now, and count the
+    // following frames from now instead of racing through the debt.
+    EXPECT_EQ(step_frame_clock(clock, 20000, 10000000).wake_us, 0);
+    EXPECT_EQ(clock.start_us, 10000000 - frame_begin_us(1));
+    const FrameStep next = step_frame_clock(clock, 34000, 10000000);
+    EXPECT_TRUE(next.present);
+    EXPECT_EQ(next.wake_us, clock.start_us + frame_begin_us(2));
+}
+
+TEST(FrameClock, FramesAreSixtiethsOfASecond) {
+    EXPECT_EQ(frame_of(0), 0);
+    EXPECT_EQ(frame_of(16666), 0);
+    EXPECT_EQ(frame_of(16667), 1);
+    EXPECT_EQ(frame_of(1000000), 60);
+    EXPECT_EQ(frame_begin_us(60), 1000000);
+    for (std::int64_t frame = 0; frame < 200; ++frame) {
+        EXPECT_EQ(frame_of(frame_begin_us(frame)), frame);
+        EXPECT_EQ(frame_of(frame_begin_us(frame) - 1), frame - (frame > 0 ? 1 : 0));
+    }
+}
+
+TEST(PictureGeometry, StartingScaleFitsTheDesktopComfortably) {
+    EXPECT_EQ(starting_scale(1280, 1024), 1);
+    EXPECT_EQ(starting_scale(1920, 1080), 2);
+    EXPECT_EQ(starting_scale(3840, 2160), 4);
+    EXPECT_EQ(starting_scale(2560, 1440), 2);
+    EXPECT_EQ(starting_scale(800, 600), 1);
+    EXPECT_EQ(starting_scale(320, 200), 1);
+}
+
+TEST(PictureGeometry, WholeScaleLetterboxedAndCentred) {
+    struct Case {
+        int width, height;
+        Placement expected;
+    };
+    const Case cases[] = {
+        {640, 480, {0, 0, 640, 480}},
+        {1280, 960, {0, 0, 1280, 960}},
+        {1920, 1080, {320, 60, 1280, 960}},
+        {1300, 1000, {10, 20, 1280, 960}},
+        {1279, 959, {319, 239, 640, 480}},
+        {320, 480, {0, 120, 320, 240}},
+    };
+    for (const Case& test : cases) {
+        const Placement got = place_picture(test.width, test.height);
+        EXPECT_EQ(got.x, test.expected.x) << test.width << "x" << test.height;
+        EXPECT_EQ(got.y, test.expected.y) << test.width << "x" << test.height;
+        EXPECT_EQ(got.width, test.expected.width) << test.width << "x" << test.height;
+        EXPECT_EQ(got.height, test.expected.height) << test.width << "x" << test.height;
+    }
+}
+
+TEST(DisplayChoice, NoDisplayNamedMeansNoWindow) {
+    EXPECT_FALSE(display_named(nullptr, nullptr, nullptr));
+    EXPECT_FALSE(display_named("", "", ""));
+    EXPECT_TRUE(display_named(":0", nullptr, nullptr));
+    EXPECT_TRUE(display_named(nullptr, "wayland-0", nullptr));
+    EXPECT_TRUE(display_named(nullptr, nullptr, "kmsdrm"));
+}
+
+TEST(DisplayChoice, OnlyRealDriversUnlessChosen) {
+    EXPECT_TRUE(driver_shows_picture("x11", nullptr));
+    EXPECT_TRUE(driver_shows_picture("wayland", nullptr));
+    EXPECT_FALSE(driver_shows_picture("offscreen", nullptr));
+    EXPECT_FALSE(driver_shows_picture("dummy", nullptr));
+    EXPECT_FALSE(driver_shows_picture("kmsdrm", ""));
+    EXPECT_TRUE(driver_shows_picture("offscreen", "offscreen"));
+    EXPECT_FALSE(driver_shows_picture(nullptr, "x11"));
+}
+
+}  // namespace
+}  // namespace korvel::platform

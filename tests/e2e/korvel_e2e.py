@@ -1,0 +1,305 @@
+"""Helpers for running the korvel binary end to end: a virtual X server of its
+own for each test, a pseudo-terminal, screenshots, keys and the show's
+virtual timing."""
+
+import collections
+import ctypes
+import os
+import pty
+import re
+import select
+import signal
+import struct
+import subprocess
+import termios
+import threading
+import time
+import tty
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+
+# The 16 colours in 8-bit levels: each 6-bit level as level x 255 / 63.
+_LEVELS_6BIT = [
+    (0, 0, 0), (0, 0, 42), (0, 42, 0), (0, 42, 42), (42, 0, 0), (42, 0, 42), (42, 21, 0), (42, 42, 42),
+    (21, 21, 21), (21, 21, 63), (21, 63, 21), (21, 63, 63), (63, 21, 21), (63, 21, 63), (63, 63, 21),
+    (63, 63, 63),
+]
+PALETTE = [tuple(level * 255 // 63 for level in entry) for entry in _LEVELS_6BIT]
+BLACK = (0, 0, 0)
+REPORT_GREY = PALETTE[7]
+
+LOCATION = rb"[0-9A-F]{4}:[0-9A-F]{4}"
+
+
+def report_pattern(message):
+    """The fatal report line exactly as the program writes it."""
+    return b"\r\n" + re.escape(message) + rb" in module KORVEL   at address " + LOCATION + b"\r\n"
+
+
+class Timing:
+    """The show's virtual timing, from the pacing constants: a bloom phase is
+    two turns of 2 x 130 rings and 30 flower steps of 4 outlines (380 drawing
+    calls), with 3 pause turns after each ring and 5 after each flower step
+    (930 turns); a bouncer step is one circle and one key poll."""
+
+    def __init__(self):
+        text = (ROOT / "services" / "pacing.h").read_text()
+
+        def constant(name):
+            return int(re.search(name + r"\s*=\s*(\d+)", text).group(1))
+
+        draw = constant("drawing_call_us")
+        pause = constant("pause_turn_us")
+        poll = constant("key_poll_us")
+        self.bloom = 2 * (380 * draw + 930 * pause) / 1e6
+        self.bouncer = 700 * (draw + poll) / 1e6
+        self.first_poll = self.bloom + (draw + poll) / 1e6
+
+
+TIMING = Timing()
+
+
+def wait_until(condition, timeout, interval=0.02):
+    """Polls `condition` until it is true or `timeout` seconds pass."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
+def no_display_env():
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
+        env.pop(name, None)
+    return env
+
+
+class Xvfb:
+    """A virtual X server on a free display number, chosen by the server."""
+
+    def __enter__(self):
+        ready_read, ready_write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(ready_write), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
+            pass_fds=(ready_write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(ready_write)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            if select.select([ready_read], [], [], 1)[0]:
+                chunk = os.read(ready_read, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(ready_read)
+        if not number.strip():
+            self.proc.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        self.env = no_display_env()
+        self.env["DISPLAY"] = self.display
+        return self
+
+    def kill(self):
+        self.proc.kill()
+        self.proc.wait()
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.kill()
+
+
+class Korvel:
+    """One run of the binary, on a pseudo-terminal (standard input, output and
+    error) or with the given standard streams."""
+
+    def __init__(self, binary, env, terminal=True, typed_before=b"", stdin=None, stdout=None):
+        self.master = None
+        self.slave = None
+        self._output = bytearray()
+        self._lock = threading.Lock()
+        if terminal:
+            self.master, self.slave = pty.openpty()
+            if typed_before:
+                os.write(self.master, typed_before)
+            self.stty_before = self.stty()
+            stdin = stdout = stderr = self.slave
+        else:
+            stderr = subprocess.PIPE
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([str(binary)], stdin=stdin, stdout=stdout, stderr=stderr, env=env,
+                                     start_new_session=True)
+        if terminal:
+            self._reader = threading.Thread(target=self._read_terminal, daemon=True)
+            self._reader.start()
+
+    def _read_terminal(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self._lock:
+                self._output += chunk
+
+    def output(self):
+        """What the program wrote to the terminal, its line ends as written
+        (the terminal's own CR before each LF taken out again)."""
+        with self._lock:
+            return bytes(self._output).replace(b"\r\r\n", b"\r\n")
+
+    def wait_for_output(self, pattern, timeout=30):
+        return wait_until(lambda: re.search(pattern, self.output()), timeout)
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def stty(self):
+        return subprocess.run(["stty", "-g"], stdin=self.slave, capture_output=True, check=True).stdout
+
+    def pending_input(self):
+        """Bytes still waiting in the terminal for whoever reads it next."""
+        saved = termios.tcgetattr(self.slave)
+        tty.setraw(self.slave, termios.TCSANOW)  # not TCSAFLUSH: that would drop them
+        waiting = b""
+        try:
+            while select.select([self.slave], [], [], 0.2)[0]:
+                waiting += os.read(self.slave, 64)
+        finally:
+            termios.tcsetattr(self.slave, termios.TCSANOW, saved)
+        return waiting
+
+    def elapsed(self):
+        return time.monotonic() - self.started
+
+    def sleep_until(self, seconds_after_start):
+        time.sleep(max(0.0, seconds_after_start - self.elapsed()))
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def signal(self, number):
+        self.proc.send_signal(number)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        for fd in (self.slave, self.master):
+            if fd is not None:
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+# --- the window ---------------------------------------------------------------
+
+def find_window(env, timeout=30):
+    def search():
+        found = subprocess.run(["xdotool", "search", "--name", "^korvel$"], env=env, capture_output=True, text=True)
+        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+    return wait_until(search, timeout, interval=0.01)
+
+
+def window_size(env, window):
+    info = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True, check=True).stdout
+    width = int(re.search(r"Width:\s*(\d+)", info).group(1))
+    height = int(re.search(r"Height:\s*(\d+)", info).group(1))
+    return width, height
+
+
+class Screenshot:
+    """A window's contents from xwd: width, height and (r, g, b) rows."""
+
+    def __init__(self, env, window):
+        data = subprocess.run(["xwd", "-id", window, "-silent"], env=env, capture_output=True, check=True).stdout
+        fields = struct.unpack(">25I", data[:100])
+        header_size, width, height = fields[0], fields[4], fields[5]
+        byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+        masks = fields[14:17]
+        colour_count = fields[19]
+        if bits_per_pixel != 32:
+            raise RuntimeError("expected a 32-bit screenshot")
+        start = header_size + colour_count * 12
+        order = "<" if byte_order == 0 else ">"
+        shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
+        self.width, self.height = width, height
+        self._masks = list(zip(masks, shifts))
+        self.rows = [struct.unpack(order + str(width) + "I",
+                                   data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4])
+                     for y in range(height)]
+
+    def colours(self, x0=0, y0=0, x1=None, y1=None):
+        """How many pixels of each (r, g, b) colour the rectangle holds."""
+        x1 = self.width if x1 is None else x1
+        y1 = self.height if y1 is None else y1
+        values = collections.Counter()
+        for row in self.rows[y0:y1]:
+            values.update(row[x0:x1])
+        counts = collections.Counter()
+        for value, count in values.items():
+            counts[tuple((value & mask) >> shift for mask, shift in self._masks)] += count
+        return counts
+
+
+def press_keys(env, window, *keys):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True, timeout=20)
+    subprocess.run(["xdotool", "key", *keys], env=env, check=True, timeout=20)
+
+
+def close_window(display, window):
+    """Asks the window to close as a window manager's close button does."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise RuntimeError("cannot open " + display)
+    event = ClientMessage()
+    event.type = 33  # ClientMessage
+    event.window = int(window)
+    event.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+    event.format = 32
+    event.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(connection, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(connection)
+    x11.XCloseDisplay(connection)
+
+
+__all__ = ["BLACK", "PALETTE", "REPORT_GREY", "TIMING", "Korvel", "Screenshot", "Xvfb", "close_window",
+           "find_window", "no_display_env", "press_keys", "report_pattern", "signal", "wait_until", "window_size"]
