@@ -3,7 +3,8 @@
 server where it needs one, and runs the program on a pseudo-terminal where
 it needs a console.
 
-    cases.py KORVEL_BINARY CASE      run one case (exit 0 when it passes)
+    cases.py KORVEL KORVEL_RECORD CASE   run one case (exit 0 when it passes);
+                                         the recorder tells the show's timing
     cases.py --list                  print the cases' names
 """
 
@@ -15,7 +16,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from korvel_e2e import (BLACK, PALETTE, REPORT_GREY, TIMING, Korvel, Screenshot, Xvfb,  # noqa: E402
+from korvel_e2e import (BLACK, PALETTE, REPORT_GREY, Korvel, Timing, Screenshot, Xvfb,  # noqa: E402
                         close_window, find_window, no_display_env, press_keys, report_pattern, wait_until,
                         window_size)
 
@@ -24,6 +25,7 @@ ENDS_SOON = 15
 PROMPT = b"Hit any key to return to system"
 
 CASES = {}
+TIMING = None  # the show's virtual timing, from the recorder
 
 
 def case(function):
@@ -305,15 +307,18 @@ def main():
     if len(sys.argv) == 2 and sys.argv[1] == "--list":
         print("\n".join(CASES))
         return 0
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+    if len(sys.argv) != 4 or sys.argv[3] not in CASES:
         print(__doc__, file=sys.stderr)
         return 2
+    global TIMING
+    TIMING = Timing(os.path.abspath(sys.argv[2]))
+    name = sys.argv[3]
     try:
-        CASES[sys.argv[2]](os.path.abspath(sys.argv[1]))
+        CASES[name](os.path.abspath(sys.argv[1]))
     except Failure as failure:
-        print("FAIL %s: %s" % (sys.argv[2], failure))
+        print("FAIL %s: %s" % (name, failure))
         return 1
-    print("ok %s" % sys.argv[2])
+    print("ok %s (bloom phase %.2f s, first key poll at %.2f s)" % (name, TIMING.bloom, TIMING.first_poll))
     return 0
 
 

@@ -11,6 +11,7 @@ import select
 import signal
 import struct
 import subprocess
+import tempfile
 import termios
 import threading
 import time
@@ -38,26 +39,23 @@ def report_pattern(message):
 
 
 class Timing:
-    """The show's virtual timing, from the pacing constants: a bloom phase is
-    two turns of 2 x 130 rings and 30 flower steps of 4 outlines (380 drawing
-    calls), with 3 pause turns after each ring and 5 after each flower step
-    (930 turns); a bouncer step is one circle and one key poll."""
+    """The show's virtual timing, as the recorder traces it: the bloom phase
+    is the first 760 drawing calls (2 turns of 2 x 130 rings and 30 flower
+    steps of 4 outlines), the bouncer phase the next 700; the second bouncer
+    circle begins right after the first key poll."""
 
-    def __init__(self):
-        text = (ROOT / "services" / "pacing.h").read_text()
-
-        def constant(name):
-            return int(re.search(name + r"\s*=\s*(\d+)", text).group(1))
-
-        draw = constant("drawing_call_us")
-        pause = constant("pause_turn_us")
-        poll = constant("key_poll_us")
-        self.bloom = 2 * (380 * draw + 930 * pause) / 1e6
-        self.bouncer = 700 * (draw + poll) / 1e6
-        self.first_poll = self.bloom + (draw + poll) / 1e6
+    def __init__(self, recorder):
+        with tempfile.TemporaryDirectory() as folder:
+            trace = os.path.join(folder, "trace")
+            subprocess.run([str(recorder), "--clock", "12:00:00.00", "--passes", "1", "--timed", "--trace", trace],
+                           check=True, capture_output=True, timeout=120)
+            with open(trace) as lines:
+                begins = [float(line.split()[0]) / 1000 for line in lines]
+        self.bloom = begins[760]
+        self.first_poll = begins[761]
+        self.bouncer = begins[1460] - begins[760] if len(begins) > 1460 else None
 
 
-TIMING = Timing()
 
 
 def wait_until(condition, timeout, interval=0.02):
@@ -301,5 +299,5 @@ def close_window(display, window):
     x11.XCloseDisplay(connection)
 
 
-__all__ = ["BLACK", "PALETTE", "REPORT_GREY", "TIMING", "Korvel", "Screenshot", "Xvfb", "close_window",
+__all__ = ["BLACK", "PALETTE", "REPORT_GREY", "Timing", "Korvel", "Screenshot", "Xvfb", "close_window",
            "find_window", "no_display_env", "press_keys", "report_pattern", "signal", "wait_until", "window_size"]
