@@ -105,53 +105,6 @@ OutlinePlan plan_outline(const EllipseCall& call, const ScreenState& screen) {
     return plan;
 }
 
-void write_outline(std::uint8_t* pixels, const Outline& outline) {
-    const auto h = [&](int t) { return outline.scaled_axis == ScaledAxis::horizontal ? scale_offset(outline.fraction, t) : t; };
-    const auto w = [&](int t) { return outline.scaled_axis == ScaledAxis::vertical ? scale_offset(outline.fraction, t) : t; };
-    const auto put = [&](int x, int y) {
-        if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) {
-            pixels[static_cast<std::size_t>(y) * screen_width + static_cast<std::size_t>(x)] = outline.colour;
-        }
-    };
-    const int cx = outline.centre_x;
-    const int cy = outline.centre_y;
-    int u = 0;
-    int v = outline.radius;
-    std::int64_t e = 1 - static_cast<std::int64_t>(outline.radius);
-    for (;;) {
-        const int hu = h(u);
-        const int hv = h(v);
-        const int wu = w(u);
-        const int wv = w(v);
-        put(cx + hu, cy + wv);
-        put(cx - hu, cy + wv);
-        put(cx + hu, cy - wv);
-        put(cx - hu, cy - wv);
-        put(cx + hv, cy + wu);
-        put(cx - hv, cy + wu);
-        put(cx + hv, cy - wu);
-        put(cx - hv, cy - wu);
-        if (u >= v) {
-            break;
-        }
-        if (e >= 0) {
-            e += 2 - 2 * static_cast<std::int64_t>(v);
-            --v;
-        }
-        e += 2 * static_cast<std::int64_t>(u) + 3;
-        ++u;
-    }
-    const int half_w = h(outline.radius);
-    const int half_h = w(outline.radius);
-    const int x0 = std::max(cx - half_w, 0);
-    const int y0 = std::max(cy - half_h, 0);
-    const int x1 = std::min(cx + half_w, screen_width - 1);
-    const int y1 = std::min(cy + half_h, screen_height - 1);
-    if (x0 <= x1 && y0 <= y1) {
-        platform::mark_changed(x0, y0, x1, y1);
-    }
-}
-
 void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, std::source_location where) {
     draw(real_centre_call(centre_x, centre_y, radius, colour), where);
 }

@@ -1,5 +1,7 @@
 // Outlines of consecutive radii about one centre: the gaps they leave between
 // them are part of the picture.
+#include <string>
+
 #include "tests/ellipse/outline_support.h"
 
 namespace korvel::testing {
@@ -29,6 +31,23 @@ struct Wipe {
     std::size_t untouched;
 };
 
+void PrintTo(const Wipe& wipe, std::ostream* out) {
+    if (wipe.has_aspect) {
+        *out << "aspect " << wipe.aspect;
+    } else {
+        *out << "no aspect";
+    }
+}
+
+std::string wipe_name(const ::testing::TestParamInfo<std::tuple<Drawer, Wipe>>& info) {
+    const auto& [drawer, wipe] = info.param;
+    std::string name = drawer == Drawer::program ? "program_" : "reference_";
+    if (!wipe.has_aspect) {
+        return name + "no_aspect";
+    }
+    return name + (wipe.aspect == 0.5F ? "aspect_half" : "aspect_" + std::to_string(static_cast<int>(wipe.aspect)));
+}
+
 class OutlineWipe : public ::testing::TestWithParam<std::tuple<Drawer, Wipe>> {
 protected:
     void SetUp() override { fresh_screen(); }
@@ -55,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Drawers, OutlinePattern, ::testing::Values(Drawer::prog
 INSTANTIATE_TEST_SUITE_P(Wipes, OutlineWipe,
                          ::testing::Combine(::testing::Values(Drawer::program, Drawer::reference),
                                             ::testing::Values(Wipe{false, 1.0F, 34635}, Wipe{true, 0.5F, 1},
-                                                              Wipe{true, 2.0F, 1}, Wipe{true, 3.0F, 0})));
+                                                              Wipe{true, 2.0F, 1}, Wipe{true, 3.0F, 0})),
+                         wipe_name);
 
 }  // namespace
 }  // namespace korvel::testing

@@ -1,0 +1,82 @@
+#include "services/outline_clip.h"
+
+#include <algorithm>
+
+#include "services/outline_walk.h"
+#include "services/screen.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::int64_t unbounded = std::int64_t{1} << 40;
+
+// Offsets t >= 0 whose scaled value S(t) = floor((F t + 32768) / 65536)
+// lies from `low` to `high`: they run from `first` to `last`.
+struct OffsetRange {
+    std::int64_t first;
+    std::int64_t last;
+};
+
+OffsetRange offsets_scaling_into(std::uint32_t fraction, std::int64_t low, std::int64_t high) {
+    if (fraction == 65536U) {
+        return OffsetRange{std::max<std::int64_t>(low, 0), high};
+    }
+    if (fraction == 0U) {
+        // Every offset scales to 0.
+        return low <= 0 && high >= 0 ? OffsetRange{0, unbounded} : OffsetRange{1, 0};
+    }
+    const std::int64_t f = fraction;
+    OffsetRange range{0, -1};
+    // S(t) >= low  <=>  F t >= 65536 low - 32768.
+    const std::int64_t least_product = 65536 * low - 32768;
+    range.first = least_product <= 0 ? 0 : (least_product + f - 1) / f;
+    // S(t) <= high  <=>  F t <= 65536 (high + 1) - 32769.
+    const std::int64_t most_product = 65536 * (high + 1) - 32769;
+    range.last = most_product < 0 ? -1 : most_product / f;
+    return range;
+}
+
+// The values along one axis that an offset may be given so that
+// centre + sign * offset stays from 0 to extent - 1.
+struct Window {
+    std::int64_t low;
+    std::int64_t high;
+};
+
+constexpr Window offsets_on_screen(int centre, int sign, int extent) {
+    return sign > 0 ? Window{-static_cast<std::int64_t>(centre), static_cast<std::int64_t>(extent - 1 - centre)}
+                    : Window{static_cast<std::int64_t>(centre - (extent - 1)), static_cast<std::int64_t>(centre)};
+}
+
+// Steps whose u lies in `range`, and steps whose v lies in `range`.
+OffsetRange steps_with_u_in(OffsetRange range) { return range; }
+
+OffsetRange steps_with_v_in(int radius, OffsetRange range) {
+    if (range.first > range.last) {
+        return OffsetRange{1, 0};
+    }
+    return OffsetRange{first_step_with_v_at_most(radius, range.last), last_step_with_v_at_least(radius, range.first)};
+}
+
+}  // namespace
+
+StepRange arc_steps_on_screen(const Outline& outline, AxisFractions fractions, const Arc& arc, int last_step) {
+    const Window across = offsets_on_screen(outline.centre_x, arc.sign_x, screen_width);
+    const Window upright = offsets_on_screen(outline.centre_y, arc.sign_y, screen_height);
+    const OffsetRange across_offsets = offsets_scaling_into(fractions.across, across.low, across.high);
+    const OffsetRange upright_offsets = offsets_scaling_into(fractions.upright, upright.low, upright.high);
+
+    const OffsetRange by_x = arc.across_from_v ? steps_with_v_in(outline.radius, across_offsets)
+                                               : steps_with_u_in(across_offsets);
+    const OffsetRange by_y = arc.across_from_v ? steps_with_u_in(upright_offsets)
+                                               : steps_with_v_in(outline.radius, upright_offsets);
+
+    const std::int64_t first = std::max({by_x.first, by_y.first, std::int64_t{0}});
+    const std::int64_t last = std::min({by_x.last, by_y.last, static_cast<std::int64_t>(last_step) - 1});
+    if (first > last) {
+        return StepRange{1, 0};
+    }
+    return StepRange{static_cast<int>(first), static_cast<int>(last)};
+}
+
+}  // namespace korvel

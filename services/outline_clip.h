@@ -1,0 +1,56 @@
+// Which stretch of the octant walk puts each of the outline's eight mirrored
+// arcs on the screen. Along the walk u grows and v falls, and the scaled
+// offsets follow them, so each coordinate of an arc moves one way only and
+// the steps that keep it on the screen form one unbroken range.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "services/ellipse.h"
+
+namespace korvel {
+
+// The fractions of the two axes: the aspect fraction on the scaled axis,
+// 65536 (no scaling) on the other.
+struct AxisFractions {
+    std::uint32_t across;
+    std::uint32_t upright;
+};
+
+constexpr AxisFractions axis_fractions(const Outline& outline) {
+    return AxisFractions{outline.scaled_axis == ScaledAxis::horizontal ? outline.fraction : 65536U,
+                         outline.scaled_axis == ScaledAxis::vertical ? outline.fraction : 65536U};
+}
+
+// One of the eight mirror images of the walk: the point
+// (cx + sign_x * h(a), cy + sign_y * w(b)), where (a, b) is (u, v), or (v, u)
+// when across_from_v.
+struct Arc {
+    bool across_from_v;
+    int sign_x;
+    int sign_y;
+};
+
+inline constexpr std::array<Arc, 8> outline_arcs{{
+    {false, 1, 1},
+    {false, -1, 1},
+    {false, 1, -1},
+    {false, -1, -1},
+    {true, 1, 1},
+    {true, -1, 1},
+    {true, 1, -1},
+    {true, -1, -1},
+}};
+
+// Steps first to last of the walk, inclusive; empty when first > last.
+struct StepRange {
+    int first;
+    int last;
+};
+
+// The steps before the walk's last one, `last_step`, at which `arc` lands on
+// the screen.
+StepRange arc_steps_on_screen(const Outline& outline, AxisFractions fractions, const Arc& arc, int last_step);
+
+}  // namespace korvel

@@ -1,0 +1,94 @@
+#include "services/outline_walk.h"
+
+#include <cmath>
+
+namespace korvel {
+namespace {
+
+constexpr std::int64_t beyond_every_step = std::int64_t{1} << 40;
+
+std::int64_t square(std::int64_t value) { return value * value; }
+
+// The least s >= 0 with s * s >= n.
+std::int64_t ceil_sqrt(std::int64_t n) {
+    if (n <= 0) {
+        return 0;
+    }
+    auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+    while (s > 0 && square(s - 1) >= n) {
+        --s;
+    }
+    while (square(s) < n) {
+        ++s;
+    }
+    return s;
+}
+
+// The least v >= 0 with v * (v + 1) >= n.
+std::int64_t least_v_reaching(std::int64_t n) {
+    if (n <= 0) {
+        return 0;
+    }
+    auto v = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+    while (v > 0 && (v - 1) * v >= n) {
+        --v;
+    }
+    while (v * (v + 1) < n) {
+        ++v;
+    }
+    return v;
+}
+
+}  // namespace
+
+int last_walk_step(int radius) {
+    // The least u with 2u^2 + u >= R^2, starting from the real root.
+    const std::int64_t target = square(radius);
+    const double root = (std::sqrt(1.0 + 8.0 * static_cast<double>(target)) - 1.0) / 4.0;
+    auto u = static_cast<std::int64_t>(root);
+    while (u > 0 && (u - 1) * (2 * (u - 1) + 1) >= target) {
+        --u;
+    }
+    while (u * (2 * u + 1) < target) {
+        ++u;
+    }
+    return static_cast<int>(u);
+}
+
+WalkPoint walk_point_before_last(int radius, int u) {
+    const std::int64_t v = least_v_reaching(square(radius) - square(u));
+    return WalkPoint{u, static_cast<int>(v), square(u + 1) + v * (v - 1) - square(radius)};
+}
+
+WalkPoint last_walk_point(int radius) {
+    const int last = last_walk_step(radius);
+    if (last == 0) {
+        return walk_start(radius);
+    }
+    WalkPoint point = walk_point_before_last(radius, last - 1);
+    walk_step(point);
+    return point;
+}
+
+std::int64_t first_step_with_v_at_most(int radius, std::int64_t k) {
+    if (k < 0) {
+        return beyond_every_step;
+    }
+    if (k >= radius) {
+        return 0;
+    }
+    return ceil_sqrt(square(radius) - square(k) - k);
+}
+
+std::int64_t last_step_with_v_at_least(int radius, std::int64_t k) {
+    if (k <= 0) {
+        return beyond_every_step;
+    }
+    if (k > radius) {
+        return -1;
+    }
+    const std::int64_t limit = square(radius) - square(k) + k;  // u * u must stay below it
+    return limit <= 0 ? -1 : ceil_sqrt(limit) - 1;
+}
+
+}  // namespace korvel

@@ -1,0 +1,51 @@
+// The octant walk of an outline and its closed forms. The walk starts at
+// (u, v) = (0, R) with e = 1 - R; each step adds 1 to u and takes 1 from v
+// when e >= 0; it ends at the first step where u >= v.
+//
+// Every step before the last one keeps two facts that let a writer start the
+// walk anywhere without stepping there:
+//   v is the least whole v >= 0 with u*u + v*(v + 1) >= R*R, and
+//   e = (u + 1)^2 + v*(v - 1) - R*R.
+// The last step comes at the least u with u*(2u + 1) >= R*R. Its v may break
+// the first fact (the walk may take one last step down), so it is reached by
+// one real step from the step before it.
+#pragma once
+
+#include <cstdint>
+
+namespace korvel {
+
+struct WalkPoint {
+    int u;
+    int v;
+    std::int64_t e;
+};
+
+constexpr WalkPoint walk_start(int radius) { return WalkPoint{0, radius, 1 - static_cast<std::int64_t>(radius)}; }
+
+constexpr void walk_step(WalkPoint& point) {
+    if (point.e >= 0) {
+        point.e += 2 - 2 * static_cast<std::int64_t>(point.v);
+        --point.v;
+    }
+    point.e += 2 * static_cast<std::int64_t>(point.u) + 3;
+    ++point.u;
+}
+
+// The u of the walk's last point.
+int last_walk_step(int radius);
+
+// The point of the walk at step u, for 0 <= u < last_walk_step(radius).
+WalkPoint walk_point_before_last(int radius, int u);
+
+// The walk's last point.
+WalkPoint last_walk_point(int radius);
+
+// Over the steps before the last one, where v falls as u grows: the first
+// step whose v is at most k, and the last step whose v is at least k. Either
+// may lie beyond those steps (very large, or below 0) when no step qualifies
+// or every step does.
+std::int64_t first_step_with_v_at_most(int radius, std::int64_t k);
+std::int64_t last_step_with_v_at_least(int radius, std::int64_t k);
+
+}  // namespace korvel
