@@ -48,9 +48,7 @@ constexpr Window offsets_on_screen(int centre, int sign, int extent) {
                     : Window{static_cast<std::int64_t>(centre - (extent - 1)), static_cast<std::int64_t>(centre)};
 }
 
-// Steps whose u lies in `range`, and steps whose v lies in `range`.
-OffsetRange steps_with_u_in(OffsetRange range) { return range; }
-
+// The steps whose v lies in `range`.
 OffsetRange steps_with_v_in(int radius, OffsetRange range) {
     if (range.first > range.last) {
         return OffsetRange{1, 0};
@@ -58,25 +56,40 @@ OffsetRange steps_with_v_in(int radius, OffsetRange range) {
     return OffsetRange{first_step_with_v_at_most(radius, range.last), last_step_with_v_at_least(radius, range.first)};
 }
 
+// Offsets along one axis that keep a point on the screen, on the side of the
+// centre that `sign` names: as offsets, and as the steps at which v has them.
+struct AxisReach {
+    OffsetRange offsets;   // u of a step must lie here when u feeds this axis
+    OffsetRange v_steps;   // steps at which v lies in `offsets`
+};
+
+AxisReach axis_reach(int radius, std::uint32_t fraction, int centre, int sign, int extent) {
+    const Window window = offsets_on_screen(centre, sign, extent);
+    const OffsetRange offsets = offsets_scaling_into(fraction, window.low, window.high);
+    return AxisReach{offsets, steps_with_v_in(radius, offsets)};
+}
+
 }  // namespace
 
-StepRange arc_steps_on_screen(const Outline& outline, AxisFractions fractions, const Arc& arc, int last_step) {
-    const Window across = offsets_on_screen(outline.centre_x, arc.sign_x, screen_width);
-    const Window upright = offsets_on_screen(outline.centre_y, arc.sign_y, screen_height);
-    const OffsetRange across_offsets = offsets_scaling_into(fractions.across, across.low, across.high);
-    const OffsetRange upright_offsets = offsets_scaling_into(fractions.upright, upright.low, upright.high);
-
-    const OffsetRange by_x = arc.across_from_v ? steps_with_v_in(outline.radius, across_offsets)
-                                               : steps_with_u_in(across_offsets);
-    const OffsetRange by_y = arc.across_from_v ? steps_with_u_in(upright_offsets)
-                                               : steps_with_v_in(outline.radius, upright_offsets);
-
-    const std::int64_t first = std::max({by_x.first, by_y.first, std::int64_t{0}});
-    const std::int64_t last = std::min({by_x.last, by_y.last, static_cast<std::int64_t>(last_step) - 1});
-    if (first > last) {
-        return StepRange{1, 0};
+std::array<StepRange, 8> arc_steps_on_screen(const Outline& outline, AxisFractions fractions, int last_step) {
+    const int r = outline.radius;
+    // Index 0 for the side of sign +1, 1 for sign -1.
+    const std::array<AxisReach, 2> across{axis_reach(r, fractions.across, outline.centre_x, 1, screen_width),
+                                          axis_reach(r, fractions.across, outline.centre_x, -1, screen_width)};
+    const std::array<AxisReach, 2> upright{axis_reach(r, fractions.upright, outline.centre_y, 1, screen_height),
+                                           axis_reach(r, fractions.upright, outline.centre_y, -1, screen_height)};
+    std::array<StepRange, 8> steps{};
+    for (std::size_t i = 0; i < outline_arcs.size(); ++i) {
+        const Arc& arc = outline_arcs[i];
+        const AxisReach& x = across[arc.sign_x > 0 ? 0 : 1];
+        const AxisReach& y = upright[arc.sign_y > 0 ? 0 : 1];
+        const OffsetRange by_x = arc.across_from_v ? x.v_steps : x.offsets;
+        const OffsetRange by_y = arc.across_from_v ? y.offsets : y.v_steps;
+        const std::int64_t first = std::max({by_x.first, by_y.first, std::int64_t{0}});
+        const std::int64_t last = std::min({by_x.last, by_y.last, static_cast<std::int64_t>(last_step) - 1});
+        steps[i] = first > last ? StepRange{1, 0} : StepRange{static_cast<int>(first), static_cast<int>(last)};
     }
-    return StepRange{static_cast<int>(first), static_cast<int>(last)};
+    return steps;
 }
 
 }  // namespace korvel

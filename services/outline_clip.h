@@ -49,8 +49,8 @@ struct StepRange {
     int last;
 };
 
-// The steps before the walk's last one, `last_step`, at which `arc` lands on
-// the screen.
-StepRange arc_steps_on_screen(const Outline& outline, AxisFractions fractions, const Arc& arc, int last_step);
+// For each arc of `outline_arcs`, the steps before the walk's last one,
+// `last_step`, at which it lands on the screen.
+std::array<StepRange, 8> arc_steps_on_screen(const Outline& outline, AxisFractions fractions, int last_step);
 
 }  // namespace korvel

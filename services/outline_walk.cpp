@@ -60,12 +60,11 @@ WalkPoint walk_point_before_last(int radius, int u) {
     return WalkPoint{u, static_cast<int>(v), square(u + 1) + v * (v - 1) - square(radius)};
 }
 
-WalkPoint last_walk_point(int radius) {
-    const int last = last_walk_step(radius);
-    if (last == 0) {
+WalkPoint last_walk_point(int radius, int last_step) {
+    if (last_step == 0) {
         return walk_start(radius);
     }
-    WalkPoint point = walk_point_before_last(radius, last - 1);
+    WalkPoint point = walk_point_before_last(radius, last_step - 1);
     walk_step(point);
     return point;
 }

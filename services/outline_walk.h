@@ -23,12 +23,13 @@ struct WalkPoint {
 
 constexpr WalkPoint walk_start(int radius) { return WalkPoint{0, radius, 1 - static_cast<std::int64_t>(radius)}; }
 
+// One step, written without a branch: whether v falls is as good as random
+// along the walk, and a mispredicted branch costs more than the step. The
+// mask is all ones (-1) when e >= 0 and 0 otherwise.
 constexpr void walk_step(WalkPoint& point) {
-    if (point.e >= 0) {
-        point.e += 2 - 2 * static_cast<std::int64_t>(point.v);
-        --point.v;
-    }
-    point.e += 2 * static_cast<std::int64_t>(point.u) + 3;
+    const std::int64_t falls = ~(point.e >> 63);
+    point.e += 2 * static_cast<std::int64_t>(point.u) + 3 + ((2 - 2 * static_cast<std::int64_t>(point.v)) & falls);
+    point.v += static_cast<int>(falls);
     ++point.u;
 }
 
@@ -38,8 +39,8 @@ int last_walk_step(int radius);
 // The point of the walk at step u, for 0 <= u < last_walk_step(radius).
 WalkPoint walk_point_before_last(int radius, int u);
 
-// The walk's last point.
-WalkPoint last_walk_point(int radius);
+// The walk's last point; `last_step` is last_walk_step(radius).
+WalkPoint last_walk_point(int radius, int last_step);
 
 // Over the steps before the last one, where v falls as u grows: the first
 // step whose v is at most k, and the last step whose v is at least k. Either

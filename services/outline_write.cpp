@@ -1,10 +1,15 @@
 // Writes an outline into the picture. A figure whose box lies wholly on the
 // screen is walked once and its eight points a step are written untested.
-// Any other figure is written arc by arc, each arc walked over just the
-// steps that keep it on the screen, so that its cost follows the pixels that
-// land; small figures, where that would cost more than it saves, test every
-// point instead.
+// Any other figure has its walk cut into stretches at the steps where one of
+// its eight mirrored arcs comes onto the screen or leaves it; each stretch is
+// walked once, writing only the arcs that are on the screen all along it, and
+// stretches with none are jumped over, so that the cost follows the pixels
+// that land.
+//
+// The walking loops are compiled once for each scaled axis, so that the
+// axis without scaling costs no multiplication.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "services/ellipse.h"
@@ -14,30 +19,57 @@
 namespace korvel {
 namespace {
 
-// Below this many steps a figure that crosses an edge is cheaper to walk
-// with a test for every point than to clip arc by arc.
-constexpr int least_steps_worth_clipping = 24;
+constexpr std::ptrdiff_t row = screen_width;
 
-constexpr int scaled(std::uint32_t fraction, int offset) { return scale_offset(fraction, offset); }
-
-std::size_t pixel_index(int x, int y) {
-    return static_cast<std::size_t>(y) * screen_width + static_cast<std::size_t>(x);
+// The horizontal offset, in pixels, and the vertical offset, in places of
+// the picture (rows of screen_width), of an offset t along the walk.
+template <ScaledAxis axis>
+constexpr std::ptrdiff_t across(std::uint32_t fraction, int t) {
+    if constexpr (axis == ScaledAxis::horizontal) {
+        return scale_offset(fraction, t);
+    } else {
+        return t;
+    }
 }
 
-bool on_screen(int x, int y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
+template <ScaledAxis axis>
+constexpr std::ptrdiff_t upright(std::uint32_t fraction, int t) {
+    if constexpr (axis == ScaledAxis::vertical) {
+        return std::ptrdiff_t{scale_offset(fraction, t)} * row;
+    } else {
+        return std::ptrdiff_t{t} * row;
+    }
+}
+
+// Where each arc's point of one step lies in the picture, relative to the
+// centre's place, in the order of outline_arcs.
+using ArcOffsets = std::array<std::ptrdiff_t, 8>;
+
+template <ScaledAxis axis>
+ArcOffsets arc_offsets(std::uint32_t fraction, const WalkPoint& point) {
+    const std::ptrdiff_t hu = across<axis>(fraction, point.u);
+    const std::ptrdiff_t hv = across<axis>(fraction, point.v);
+    const std::ptrdiff_t wu = upright<axis>(fraction, point.u);
+    const std::ptrdiff_t wv = upright<axis>(fraction, point.v);
+    return ArcOffsets{wv + hu, wv - hu, -wv + hu, -wv - hu, wu + hv, wu - hv, -wu + hv, -wu - hv};
+}
+
+// The centre's place in the picture; it may lie outside it.
+std::ptrdiff_t centre_place(const Outline& outline) { return std::ptrdiff_t{outline.centre_y} * row + outline.centre_x; }
 
 void put_if_on_screen(std::uint8_t* pixels, int x, int y, std::uint8_t colour) {
-    if (on_screen(x, y)) {
-        pixels[pixel_index(x, y)] = colour;
+    if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) {
+        pixels[static_cast<std::size_t>(y) * screen_width + static_cast<std::size_t>(x)] = colour;
     }
 }
 
 // The eight points of one step, each tested.
-void put_eight_tested(std::uint8_t* pixels, const Outline& outline, AxisFractions fractions, const WalkPoint& point) {
-    const int hu = scaled(fractions.across, point.u);
-    const int hv = scaled(fractions.across, point.v);
-    const int wu = scaled(fractions.upright, point.u);
-    const int wv = scaled(fractions.upright, point.v);
+void put_eight_tested(std::uint8_t* pixels, const Outline& outline, const WalkPoint& point) {
+    const AxisFractions fractions = axis_fractions(outline);
+    const int hu = scale_offset(fractions.across, point.u);
+    const int hv = scale_offset(fractions.across, point.v);
+    const int wu = scale_offset(fractions.upright, point.u);
+    const int wv = scale_offset(fractions.upright, point.v);
     const int cx = outline.centre_x;
     const int cy = outline.centre_y;
     const std::uint8_t c = outline.colour;
@@ -51,36 +83,21 @@ void put_eight_tested(std::uint8_t* pixels, const Outline& outline, AxisFraction
     put_if_on_screen(pixels, cx - hv, cy - wu, c);
 }
 
-// The whole walk, every point tested.
-void write_tested(std::uint8_t* pixels, const Outline& outline, AxisFractions fractions) {
-    WalkPoint point = walk_start(outline.radius);
-    for (;;) {
-        put_eight_tested(pixels, outline, fractions, point);
-        if (point.u >= point.v) {
-            return;
-        }
-        walk_step(point);
+void put_all_arcs(std::uint8_t* pixels, std::ptrdiff_t centre, std::uint8_t colour, const ArcOffsets& offsets) {
+    for (const std::ptrdiff_t offset : offsets) {
+        pixels[centre + offset] = colour;
     }
 }
 
 // The whole walk of a figure lying wholly on the screen, no point tested.
-void write_untested(std::uint8_t* pixels, const Outline& outline, AxisFractions fractions) {
-    std::uint8_t* const centre = pixels + pixel_index(outline.centre_x, outline.centre_y);
-    const std::uint8_t c = outline.colour;
+template <ScaledAxis axis>
+void write_untested(std::uint8_t* pixels, const Outline& outline) {
+    const std::ptrdiff_t centre = centre_place(outline);
+    const std::uint8_t colour = outline.colour;
+    const std::uint32_t fraction = outline.fraction;
     WalkPoint point = walk_start(outline.radius);
     for (;;) {
-        const std::ptrdiff_t hu = scaled(fractions.across, point.u);
-        const std::ptrdiff_t hv = scaled(fractions.across, point.v);
-        const std::ptrdiff_t wu = std::ptrdiff_t{scaled(fractions.upright, point.u)} * screen_width;
-        const std::ptrdiff_t wv = std::ptrdiff_t{scaled(fractions.upright, point.v)} * screen_width;
-        centre[wv + hu] = c;
-        centre[wv - hu] = c;
-        centre[-wv + hu] = c;
-        centre[-wv - hu] = c;
-        centre[wu + hv] = c;
-        centre[wu - hv] = c;
-        centre[-wu + hv] = c;
-        centre[-wu - hv] = c;
+        put_all_arcs(pixels, centre, colour, arc_offsets<axis>(fraction, point));
         if (point.u >= point.v) {
             return;
         }
@@ -88,38 +105,108 @@ void write_untested(std::uint8_t* pixels, const Outline& outline, AxisFractions 
     }
 }
 
-// One arc over the steps of `steps`, all of which put it on the screen.
-void write_arc(std::uint8_t* pixels, const Outline& outline, AxisFractions fractions, const Arc& arc,
-               StepRange steps) {
-    WalkPoint point = walk_point_before_last(outline.radius, steps.first);
-    const std::uint8_t c = outline.colour;
-    for (int step = steps.first; step <= steps.last; ++step) {
-        const int across = arc.across_from_v ? point.v : point.u;
-        const int upright = arc.across_from_v ? point.u : point.v;
-        const int x = outline.centre_x + arc.sign_x * scaled(fractions.across, across);
-        const int y = outline.centre_y + arc.sign_y * scaled(fractions.upright, upright);
-        pixels[pixel_index(x, y)] = c;
-        walk_step(point);
+// The arcs of one stretch, one bit each, in the order of outline_arcs: the
+// low four are the arcs whose x comes from u, the high four those whose x
+// comes from v.
+using ArcSet = unsigned;
+constexpr ArcSet all_arcs = 0xFFU;
+constexpr ArcSet arcs_across_from_u = 0x0FU;
+constexpr ArcSet arcs_across_from_v = 0xF0U;
+
+// Walks `point` on to step `end`, writing the arcs of `arcs` at every step;
+// all of them are on the screen all along. The sets that come up most (all
+// arcs, or the four of one kind) have loops of their own.
+template <ScaledAxis axis>
+void write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint& point, int end, ArcSet arcs) {
+    const std::ptrdiff_t centre = centre_place(outline);
+    const std::uint8_t colour = outline.colour;
+    const std::uint32_t fraction = outline.fraction;
+    if (arcs == all_arcs) {
+        for (; point.u < end; walk_step(point)) {
+            put_all_arcs(pixels, centre, colour, arc_offsets<axis>(fraction, point));
+        }
+    } else if (arcs == arcs_across_from_u) {
+        for (; point.u < end; walk_step(point)) {
+            const std::ptrdiff_t hu = across<axis>(fraction, point.u);
+            const std::ptrdiff_t wv = upright<axis>(fraction, point.v);
+            pixels[centre + wv + hu] = colour;
+            pixels[centre + wv - hu] = colour;
+            pixels[centre - wv + hu] = colour;
+            pixels[centre - wv - hu] = colour;
+        }
+    } else if (arcs == arcs_across_from_v) {
+        for (; point.u < end; walk_step(point)) {
+            const std::ptrdiff_t hv = across<axis>(fraction, point.v);
+            const std::ptrdiff_t wu = upright<axis>(fraction, point.u);
+            pixels[centre + wu + hv] = colour;
+            pixels[centre + wu - hv] = colour;
+            pixels[centre - wu + hv] = colour;
+            pixels[centre - wu - hv] = colour;
+        }
+    } else {
+        // The same arcs are left out at every step of the stretch, so these
+        // tests always go the same way and cost next to nothing.
+        for (; point.u < end; walk_step(point)) {
+            const ArcOffsets offsets = arc_offsets<axis>(fraction, point);
+            for (std::size_t arc = 0; arc < offsets.size(); ++arc) {
+                if ((arcs >> arc & 1U) != 0) {
+                    pixels[centre + offsets[arc]] = colour;
+                }
+            }
+        }
     }
 }
 
-// Arc by arc over the steps before the last, then the last step tested.
-void write_clipped(std::uint8_t* pixels, const Outline& outline, AxisFractions fractions, int last_step) {
-    for (const Arc& arc : outline_arcs) {
-        const StepRange steps = arc_steps_on_screen(outline, fractions, arc, last_step);
-        if (steps.first <= steps.last) {
-            write_arc(pixels, outline, fractions, arc, steps);
+template <ScaledAxis axis>
+void write_clipped(std::uint8_t* pixels, const Outline& outline) {
+    const int last_step = last_walk_step(outline.radius);
+    const std::array<StepRange, 8> steps = arc_steps_on_screen(outline, axis_fractions(outline), last_step);
+    // The steps at which some arc comes onto the screen or leaves it.
+    std::array<int, 16> cuts{};
+    std::size_t cut_count = 0;
+    for (const StepRange& range : steps) {
+        if (range.first <= range.last) {
+            cuts[cut_count++] = range.first;
+            cuts[cut_count++] = range.last + 1;
         }
     }
-    put_eight_tested(pixels, outline, fractions, last_walk_point(outline.radius));
+    // Sixteen cuts at most: sorted by insertion.
+    for (std::size_t i = 1; i < cut_count; ++i) {
+        const int cut = cuts[i];
+        std::size_t j = i;
+        for (; j > 0 && cuts[j - 1] > cut; --j) {
+            cuts[j] = cuts[j - 1];
+        }
+        cuts[j] = cut;
+    }
+
+    WalkPoint point = walk_start(outline.radius);
+    for (std::size_t i = 0; i + 1 < cut_count; ++i) {
+        const int begin = cuts[i];
+        const int end = cuts[i + 1];
+        ArcSet arcs = 0;
+        for (std::size_t arc = 0; arc < steps.size(); ++arc) {
+            if (begin < end && steps[arc].first <= begin && steps[arc].last >= end - 1) {
+                arcs |= 1U << arc;
+            }
+        }
+        if (arcs == 0) {
+            continue;
+        }
+        if (point.u != begin) {
+            point = walk_point_before_last(outline.radius, begin);
+        }
+        write_stretch<axis>(pixels, outline, point, end, arcs);
+    }
+    put_eight_tested(pixels, outline, last_walk_point(outline.radius, last_step));
 }
 
 }  // namespace
 
 void write_outline(std::uint8_t* pixels, const Outline& outline) {
     const AxisFractions fractions = axis_fractions(outline);
-    const int half_width = scaled(fractions.across, outline.radius);
-    const int half_height = scaled(fractions.upright, outline.radius);
+    const int half_width = scale_offset(fractions.across, outline.radius);
+    const int half_height = scale_offset(fractions.upright, outline.radius);
     const int left = outline.centre_x - half_width;
     const int right = outline.centre_x + half_width;
     const int top = outline.centre_y - half_height;
@@ -128,15 +215,20 @@ void write_outline(std::uint8_t* pixels, const Outline& outline) {
     if (right < 0 || left >= screen_width || bottom < 0 || top >= screen_height) {
         return;  // the box misses the screen
     }
-    if (left >= 0 && right < screen_width && top >= 0 && bottom < screen_height) {
-        write_untested(pixels, outline, fractions);
-    } else {
-        const int last_step = last_walk_step(outline.radius);
-        if (last_step < least_steps_worth_clipping) {
-            write_tested(pixels, outline, fractions);
-        } else {
-            write_clipped(pixels, outline, fractions, last_step);
-        }
+    const bool wholly_on_screen = left >= 0 && right < screen_width && top >= 0 && bottom < screen_height;
+    switch (outline.scaled_axis) {
+    case ScaledAxis::none:
+        wholly_on_screen ? write_untested<ScaledAxis::none>(pixels, outline)
+                         : write_clipped<ScaledAxis::none>(pixels, outline);
+        break;
+    case ScaledAxis::vertical:
+        wholly_on_screen ? write_untested<ScaledAxis::vertical>(pixels, outline)
+                         : write_clipped<ScaledAxis::vertical>(pixels, outline);
+        break;
+    case ScaledAxis::horizontal:
+        wholly_on_screen ? write_untested<ScaledAxis::horizontal>(pixels, outline)
+                         : write_clipped<ScaledAxis::horizontal>(pixels, outline);
+        break;
     }
     platform::mark_changed(std::max(left, 0), std::max(top, 0), std::min(right, screen_width - 1),
                            std::min(bottom, screen_height - 1));

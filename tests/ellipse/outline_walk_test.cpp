@@ -31,7 +31,7 @@ void expect_closed_forms_hold(int radius) {
         ++steps_checked;
     }
     ASSERT_EQ(point.u, last);
-    const WalkPoint final_point = last_walk_point(radius);
+    const WalkPoint final_point = last_walk_point(radius, last);
     EXPECT_EQ(final_point.u, point.u);
     EXPECT_EQ(final_point.v, point.v);
     EXPECT_EQ(steps_checked, last);
