@@ -50,39 +50,33 @@ void draw_all_plainly(benchmark::State& state, const std::vector<platform::Drawi
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(calls.size()));
 }
 
-void BM_RingGrowth(benchmark::State& state) { draw_all(state, ring_growth_calls()); }
-void BM_RingGrowth_Reference(benchmark::State& state) { draw_all_plainly(state, ring_growth_calls()); }
-void BM_EdgeRings(benchmark::State& state) { draw_all(state, edge_ring_calls()); }
-void BM_EdgeRings_Reference(benchmark::State& state) { draw_all_plainly(state, edge_ring_calls()); }
-void BM_Bouncer(benchmark::State& state) { draw_all(state, bouncer_calls()); }
-void BM_Bouncer_Reference(benchmark::State& state) { draw_all_plainly(state, bouncer_calls()); }
-void BM_WipeCircle(benchmark::State& state) { draw_all(state, wipe_calls()); }
-void BM_WipeCircle_Reference(benchmark::State& state) { draw_all_plainly(state, wipe_calls()); }
-void BM_WipeAspect(benchmark::State& state) { draw_all(state, wipe_calls(2.0F)); }
-void BM_WipeAspect_Reference(benchmark::State& state) { draw_all_plainly(state, wipe_calls(2.0F)); }
+void ring_growth(benchmark::State& state) { draw_all(state, ring_growth_calls()); }
+void ring_growth_reference(benchmark::State& state) { draw_all_plainly(state, ring_growth_calls()); }
+void edge_rings(benchmark::State& state) { draw_all(state, edge_ring_calls()); }
+void edge_rings_reference(benchmark::State& state) { draw_all_plainly(state, edge_ring_calls()); }
+void bouncer(benchmark::State& state) { draw_all(state, bouncer_calls()); }
+void bouncer_reference(benchmark::State& state) { draw_all_plainly(state, bouncer_calls()); }
+void wipe_circle(benchmark::State& state) { draw_all(state, wipe_calls()); }
+void wipe_circle_reference(benchmark::State& state) { draw_all_plainly(state, wipe_calls()); }
+void wipe_aspect(benchmark::State& state) { draw_all(state, wipe_calls(2.0F)); }
+void wipe_aspect_reference(benchmark::State& state) { draw_all_plainly(state, wipe_calls(2.0F)); }
 
-// One circle that lies wholly off the screen about its centre.
-void BM_CircleRoundTheScreen(benchmark::State& state) {
-    std::vector<platform::DrawingCall> calls = wipe_calls();
-    draw_all(state, {calls.back()});
-}
-void BM_CircleRoundTheScreen_Reference(benchmark::State& state) {
-    std::vector<platform::DrawingCall> calls = wipe_calls();
-    draw_all_plainly(state, {calls.back()});
-}
+// One circle that lies wholly off the screen about its centre: radius 1000.
+void circle_round_the_screen(benchmark::State& state) { draw_all(state, {wipe_calls().back()}); }
+void circle_round_the_screen_reference(benchmark::State& state) { draw_all_plainly(state, {wipe_calls().back()}); }
 
-BENCHMARK(BM_RingGrowth)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RingGrowth_Reference)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EdgeRings)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EdgeRings_Reference)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Bouncer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Bouncer_Reference)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WipeCircle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WipeCircle_Reference)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WipeAspect)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WipeAspect_Reference)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CircleRoundTheScreen)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_CircleRoundTheScreen_Reference)->Unit(benchmark::kNanosecond);
+BENCHMARK(ring_growth)->Name("BM_RingGrowth")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ring_growth_reference)->Name("BM_RingGrowth_Reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(edge_rings)->Name("BM_EdgeRings")->Unit(benchmark::kMicrosecond);
+BENCHMARK(edge_rings_reference)->Name("BM_EdgeRings_Reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(bouncer)->Name("BM_Bouncer")->Unit(benchmark::kMicrosecond);
+BENCHMARK(bouncer_reference)->Name("BM_Bouncer_Reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(wipe_circle)->Name("BM_WipeCircle")->Unit(benchmark::kMicrosecond);
+BENCHMARK(wipe_circle_reference)->Name("BM_WipeCircle_Reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(wipe_aspect)->Name("BM_WipeAspect")->Unit(benchmark::kMicrosecond);
+BENCHMARK(wipe_aspect_reference)->Name("BM_WipeAspect_Reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(circle_round_the_screen)->Name("BM_CircleRoundTheScreen")->Unit(benchmark::kNanosecond);
+BENCHMARK(circle_round_the_screen_reference)->Name("BM_CircleRoundTheScreen_Reference")->Unit(benchmark::kNanosecond);
 
 }  // namespace
 }  // namespace korvel::bench

@@ -59,8 +59,8 @@ OffsetRange steps_with_v_in(int radius, OffsetRange range) {
 // Offsets along one axis that keep a point on the screen, on the side of the
 // centre that `sign` names: as offsets, and as the steps at which v has them.
 struct AxisReach {
-    OffsetRange offsets;   // u of a step must lie here when u feeds this axis
-    OffsetRange v_steps;   // steps at which v lies in `offsets`
+    OffsetRange offsets;  // u of a step must lie here when u feeds this axis
+    OffsetRange v_steps;  // steps at which v lies in `offsets`
 };
 
 AxisReach axis_reach(int radius, std::uint32_t fraction, int centre, int sign, int extent) {

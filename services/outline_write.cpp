@@ -55,7 +55,9 @@ ArcOffsets arc_offsets(std::uint32_t fraction, const WalkPoint& point) {
 }
 
 // The centre's place in the picture; it may lie outside it.
-std::ptrdiff_t centre_place(const Outline& outline) { return std::ptrdiff_t{outline.centre_y} * row + outline.centre_x; }
+std::ptrdiff_t centre_place(const Outline& outline) {
+    return std::ptrdiff_t{outline.centre_y} * row + outline.centre_x;
+}
 
 void put_if_on_screen(std::uint8_t* pixels, int x, int y, std::uint8_t colour) {
     if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) {

@@ -83,8 +83,7 @@ TEST_P(OutlineAtEdges, HugeRadiiStayOnTheScreen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawers, OutlineAtEdges, ::testing::Values(Drawer::program, Drawer::reference),
-                         drawer_name);
+INSTANTIATE_TEST_SUITE_P(Drawers, OutlineAtEdges, ::testing::Values(Drawer::program, Drawer::reference), drawer_name);
 
 }  // namespace
 }  // namespace korvel::testing

@@ -31,12 +31,11 @@ struct Wipe {
     std::size_t untouched;
 };
 
-void PrintTo(const Wipe& wipe, std::ostream* out) {
+std::ostream& operator<<(std::ostream& out, const Wipe& wipe) {
     if (wipe.has_aspect) {
-        *out << "aspect " << wipe.aspect;
-    } else {
-        *out << "no aspect";
+        return out << "aspect " << wipe.aspect;
     }
+    return out << "no aspect";
 }
 
 std::string wipe_name(const ::testing::TestParamInfo<std::tuple<Drawer, Wipe>>& info) {
@@ -68,8 +67,7 @@ TEST_P(OutlineWipe, RadiiOneToAThousandLeaveTheirCountOfPixelsUntouched) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawers, OutlinePattern, ::testing::Values(Drawer::program, Drawer::reference),
-                         drawer_name);
+INSTANTIATE_TEST_SUITE_P(Drawers, OutlinePattern, ::testing::Values(Drawer::program, Drawer::reference), drawer_name);
 
 INSTANTIATE_TEST_SUITE_P(Wipes, OutlineWipe,
                          ::testing::Combine(::testing::Values(Drawer::program, Drawer::reference),

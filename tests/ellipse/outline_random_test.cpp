@@ -42,8 +42,8 @@ protected:
     bool same_both_ways(const platform::DrawingCall& call) {
         const ScreenState& screen = screen_state();
         const OutlinePlan plan = plan_outline(call, screen);
-        const int plain_error = reference::draw_reference(plain.pixels(), call, screen.foreground_colour,
-                                                          screen.default_aspect);
+        const int plain_error =
+            reference::draw_reference(plain.pixels(), call, screen.foreground_colour, screen.default_aspect);
         EXPECT_EQ(plan.error_number, plain_error);
         if (plan.error_number == 0) {
             write_outline(fast.pixels(), plan.outline);
@@ -53,9 +53,10 @@ protected:
         const bool same = std::memcmp(fast.pixels(), plain.pixels(), picture_size) == 0 &&
                           plan.error_number == plain_error && fast.guards_intact();
         if (!same) {
-            ADD_FAILURE() << "differs for centre (" << (call.integer_centre ? call.int_centre_x : call.centre_x)
-                          << ", " << (call.integer_centre ? call.int_centre_y : call.centre_y) << ") radius "
-                          << call.radius << " colour " << call.colour << " aspect "
+            ADD_FAILURE() << "differs for " << (call.integer_centre ? "integer centre (" : "centre (")
+                          << (call.integer_centre ? static_cast<double>(call.int_centre_x) : call.centre_x) << ", "
+                          << (call.integer_centre ? static_cast<double>(call.int_centre_y) : call.centre_y)
+                          << ") radius " << call.radius << " colour " << call.colour << " aspect "
                           << (call.has_aspect ? call.aspect : -99.0F);
         }
         return same;
@@ -147,8 +148,10 @@ TEST_F(OutlineAgainstReference, FiguresTouchingTheEdgesWriteTheSamePixels) {
 TEST_F(OutlineAgainstReference, TheLargestRadiiAboutTheCornersWriteTheSamePixels) {
     for (const float radius : {16556.0F, 16557.0F, 23170.0F, 32767.0F}) {
         for (const float aspect : {1.0F, 0.9F, 1.1F, 0.01F, 100.0F}) {
-            for (const std::int16_t x : {std::int16_t{-32768}, std::int16_t{0}, std::int16_t{639}, std::int16_t{32767}}) {
-                for (const std::int16_t y : {std::int16_t{-32768}, std::int16_t{0}, std::int16_t{479}, std::int16_t{32767}}) {
+            for (const std::int16_t x :
+                 {std::int16_t{-32768}, std::int16_t{0}, std::int16_t{639}, std::int16_t{32767}}) {
+                for (const std::int16_t y :
+                     {std::int16_t{-32768}, std::int16_t{0}, std::int16_t{479}, std::int16_t{32767}}) {
                     ASSERT_TRUE(same_both_ways(with_aspect(integer_call(x, y, radius, 14), aspect)));
                 }
             }

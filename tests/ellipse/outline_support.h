@@ -58,9 +58,8 @@ inline platform::DrawingCall with_aspect(platform::DrawingCall call, float aspec
 inline void draw(Drawer drawer, const platform::DrawingCall& call) {
     if (drawer == Drawer::reference) {
         ScreenState& screen = screen_state();
-        ASSERT_EQ(reference::draw_reference(screen.pixels.data(), call, screen.foreground_colour,
-                                            screen.default_aspect),
-                  0);
+        ASSERT_EQ(
+            reference::draw_reference(screen.pixels.data(), call, screen.foreground_colour, screen.default_aspect), 0);
         return;
     }
     const auto colour = static_cast<std::int16_t>(call.colour);
@@ -83,7 +82,7 @@ inline std::vector<Offset> lit_offsets(int cx, int cy) {
     std::vector<Offset> offsets;
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
-            if (screen.pixels[static_cast<std::size_t>(y * screen_width + x)] != 0) {
+            if (screen.pixels[(static_cast<std::size_t>(y) * screen_width) + static_cast<std::size_t>(x)] != 0) {
                 offsets.emplace_back(x - cx, y - cy);
             }
         }
@@ -108,7 +107,7 @@ inline std::vector<Offset> mirrored(const std::vector<Offset>& quadrant) {
 }
 
 inline std::uint8_t pixel_at(int x, int y) {
-    return screen_state().pixels[static_cast<std::size_t>(y * screen_width + x)];
+    return screen_state().pixels[(static_cast<std::size_t>(y) * screen_width) + static_cast<std::size_t>(x)];
 }
 
 inline std::size_t count_pixels_equal_to(std::uint8_t value) {

@@ -1,10 +1,10 @@
 // The closed forms that let the writer start the octant walk part-way agree
 // with the walk itself, step by step.
+#include "services/outline_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "services/outline_walk.h"
 
 namespace korvel {
 namespace {
