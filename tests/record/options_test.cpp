@@ -86,6 +86,7 @@ TEST(RecorderCommandLine, AcceptsGoodCommandLinesAndWritesWhatTheyAsk) {
         {{"--gif", "g.gif", "--trace", "t", "--raw", "r", "--png", "p", "--clock", "12:00:01.00"},
          {"g.gif", "p", "r", "t"}},
         {{"--raw", "/dev/null", "--clock", "12:00:00.00"}, {}},
+        {{"--trace", "/dev/null", "--gif", "/dev/null", "--clock", "12:00:00.00"}, {}},
     };
     for (const GoodCase& c : cases) {
         ScratchDir scratch;

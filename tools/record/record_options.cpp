@@ -1,5 +1,7 @@
 #include "tools/record/record_options.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 
 namespace korvel::record {
@@ -85,6 +87,12 @@ struct Given {
     bool timed = false;
 };
 
+// A device such as /dev/null takes any number of outputs.
+bool is_device(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
 ParseResult bad(std::string message) { return ParseResult{ParseOutcome::bad, std::move(message)}; }
 
 // Checks what the options say together.
@@ -107,7 +115,7 @@ ParseResult check_together(const Given& given, RecordOptions& options) {
                                                 &options.trace_path};
     for (std::size_t i = 0; i < paths.size(); ++i) {
         for (std::size_t j = i + 1; j < paths.size(); ++j) {
-            if (!paths[i]->empty() && *paths[i] == *paths[j]) {
+            if (!paths[i]->empty() && *paths[i] == *paths[j] && !is_device(*paths[i])) {
                 return bad("'" + *paths[i] + "' is given for two outputs");
             }
         }
