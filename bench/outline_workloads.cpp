@@ -1,23 +1,11 @@
 #include "bench/outline_workloads.h"
 
 namespace korvel::bench {
-namespace {
-
-platform::DrawingCall circle(float x, float y, float radius, int colour) {
-    platform::DrawingCall call{};
-    call.centre_x = x;
-    call.centre_y = y;
-    call.radius = radius;
-    call.colour = colour;
-    return call;
-}
-
-}  // namespace
 
 std::vector<platform::DrawingCall> ring_growth_calls() {
     std::vector<platform::DrawingCall> calls;
     for (int radius = 1; radius <= 130; ++radius) {
-        calls.push_back(circle(320.0F, 240.0F, static_cast<float>(radius), 1 + radius % 15));
+        calls.push_back(platform::real_centre_call(320.0F, 240.0F, static_cast<float>(radius), 1 + radius % 15));
     }
     return calls;
 }
@@ -25,7 +13,7 @@ std::vector<platform::DrawingCall> ring_growth_calls() {
 std::vector<platform::DrawingCall> edge_ring_calls() {
     std::vector<platform::DrawingCall> calls;
     for (int radius = 1; radius <= 130; ++radius) {
-        calls.push_back(circle(3.0F, 240.0F, static_cast<float>(radius), 1 + radius % 15));
+        calls.push_back(platform::real_centre_call(3.0F, 240.0F, static_cast<float>(radius), 1 + radius % 15));
     }
     return calls;
 }
@@ -43,7 +31,7 @@ std::vector<platform::DrawingCall> bouncer_calls() {
         return fast ? 20.0F : 5.0F;
     };
     for (int step = 0; step < 700; ++step) {
-        calls.push_back(circle(x, y, 20.0F, colour));
+        calls.push_back(platform::real_centre_call(x, y, 20.0F, colour));
         x += step_x;
         y += step_y;
         if (x > 630.0F || x < 10.0F) {

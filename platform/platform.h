@@ -55,6 +55,34 @@ struct DrawingCall {
     float aspect;
 };
 
+// A drawing call with a centre of two floats, and no aspect.
+constexpr DrawingCall real_centre_call(float centre_x, float centre_y, float radius, int colour) {
+    DrawingCall call{};
+    call.centre_x = centre_x;
+    call.centre_y = centre_y;
+    call.radius = radius;
+    call.colour = colour;
+    return call;
+}
+
+// A drawing call with a centre of two 16-bit integers, and no aspect.
+constexpr DrawingCall integer_centre_call(std::int16_t centre_x, std::int16_t centre_y, float radius, int colour) {
+    DrawingCall call{};
+    call.integer_centre = true;
+    call.int_centre_x = centre_x;
+    call.int_centre_y = centre_y;
+    call.radius = radius;
+    call.colour = colour;
+    return call;
+}
+
+// The same call, passing an aspect.
+constexpr DrawingCall with_aspect(DrawingCall call, float aspect) {
+    call.has_aspect = true;
+    call.aspect = aspect;
+    return call;
+}
+
 // --- console and start-up -------------------------------------------------
 bool input_is_console();
 bool output_is_console();

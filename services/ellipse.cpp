@@ -34,25 +34,6 @@ void draw(const EllipseCall& call, const std::source_location& where) {
     pass_virtual_time(drawing_call_us);
 }
 
-EllipseCall real_centre_call(float centre_x, float centre_y, float radius, std::int16_t colour) {
-    EllipseCall call{};
-    call.centre_x = centre_x;
-    call.centre_y = centre_y;
-    call.radius = radius;
-    call.colour = colour;
-    return call;
-}
-
-EllipseCall integer_centre_call(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour) {
-    EllipseCall call{};
-    call.integer_centre = true;
-    call.int_centre_x = centre_x;
-    call.int_centre_y = centre_y;
-    call.radius = radius;
-    call.colour = colour;
-    return call;
-}
-
 }  // namespace
 
 OutlinePlan plan_outline(const EllipseCall& call, const ScreenState& screen) {
@@ -105,16 +86,17 @@ OutlinePlan plan_outline(const EllipseCall& call, const ScreenState& screen) {
     return plan;
 }
 
+using platform::integer_centre_call;
+using platform::real_centre_call;
+using platform::with_aspect;
+
 void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, std::source_location where) {
     draw(real_centre_call(centre_x, centre_y, radius, colour), where);
 }
 
 void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, float aspect,
                   std::source_location where) {
-    EllipseCall call = real_centre_call(centre_x, centre_y, radius, colour);
-    call.has_aspect = true;
-    call.aspect = aspect;
-    draw(call, where);
+    draw(with_aspect(real_centre_call(centre_x, centre_y, radius, colour), aspect), where);
 }
 
 void draw_ellipse(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour,
@@ -124,10 +106,7 @@ void draw_ellipse(std::int16_t centre_x, std::int16_t centre_y, float radius, st
 
 void draw_ellipse(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour, float aspect,
                   std::source_location where) {
-    EllipseCall call = integer_centre_call(centre_x, centre_y, radius, colour);
-    call.has_aspect = true;
-    call.aspect = aspect;
-    draw(call, where);
+    draw(with_aspect(integer_centre_call(centre_x, centre_y, radius, colour), aspect), where);
 }
 
 }  // namespace korvel

@@ -12,7 +12,7 @@ protected:
     // The offsets of the whole figure, drawn about the middle of the screen.
     static std::vector<Offset> whole_figure(float radius, int colour) {
         fresh_screen();
-        draw(GetParam(), integer_call(320, 240, radius, colour));
+        draw(GetParam(), integer_centre_call(320, 240, radius, colour));
         return lit_offsets(320, 240);
     }
 
@@ -33,7 +33,7 @@ protected:
 TEST_P(OutlineAtEdges, ACircleInTheBottomRightCornerIsCutAtTheEdges) {
     const std::vector<Offset> whole = whole_figure(20.0F, 15);
     fresh_screen();
-    draw(GetParam(), real_call(630.0F, 470.0F, 20.0F, 15));
+    draw(GetParam(), real_centre_call(630.0F, 470.0F, 20.0F, 15));
     const std::vector<Offset> lit = lit_offsets(630, 470);
     EXPECT_EQ(lit, on_screen_part(whole, 630, 470));
     EXPECT_LT(lit.size(), whole.size());
@@ -46,12 +46,12 @@ TEST_P(OutlineAtEdges, ACircleInTheBottomRightCornerIsCutAtTheEdges) {
 }
 
 TEST_P(OutlineAtEdges, ACircleLeftOfTheScreenShowsOnlyItsRightPart) {
-    draw(GetParam(), real_call(-100.0F, 240.0F, 50.0F, 15));
+    draw(GetParam(), real_centre_call(-100.0F, 240.0F, 50.0F, 15));
     EXPECT_EQ(count_pixels_equal_to(0), screen_state().pixels.size());
 
     const std::vector<Offset> whole = whole_figure(150.0F, 15);
     fresh_screen();
-    draw(GetParam(), real_call(-100.0F, 240.0F, 150.0F, 15));
+    draw(GetParam(), real_centre_call(-100.0F, 240.0F, 150.0F, 15));
     const std::vector<Offset> lit = lit_offsets(-100, 240);
     EXPECT_EQ(lit, on_screen_part(whole, -100, 240));
     ASSERT_FALSE(lit.empty());
@@ -60,9 +60,9 @@ TEST_P(OutlineAtEdges, ACircleLeftOfTheScreenShowsOnlyItsRightPart) {
 }
 
 TEST_P(OutlineAtEdges, ACircleRoundTheWholeScreenWritesNothing) {
-    draw(GetParam(), integer_call(320, 240, 1000.0F, 15));
-    draw(GetParam(), with_aspect(integer_call(320, 240, 1000.0F, 15), 0.8F));
-    draw(GetParam(), real_call(-32768.0F, 32767.0F, 20000.0F, 15));
+    draw(GetParam(), integer_centre_call(320, 240, 1000.0F, 15));
+    draw(GetParam(), with_aspect(integer_centre_call(320, 240, 1000.0F, 15), 0.8F));
+    draw(GetParam(), real_centre_call(-32768.0F, 32767.0F, 20000.0F, 15));
     EXPECT_EQ(count_pixels_equal_to(0), screen_state().pixels.size());
 }
 
@@ -70,10 +70,10 @@ TEST_P(OutlineAtEdges, HugeRadiiStayOnTheScreen) {
     // Radii whose decision value would not fit 16 bits, placed so that parts
     // of their outlines cross the screen.
     const std::vector<platform::DrawingCall> calls = {
-        real_call(-16000.0F, 240.0F, 16320.0F, 15),
-        real_call(320.0F, 32767.0F, 32767.0F, 15),
-        with_aspect(real_call(320.0F, -20000.0F, 32767.0F, 15), 0.62F),
-        with_aspect(integer_call(25525, 240, 32767.0F, 15), 1.3F),
+        real_centre_call(-16000.0F, 240.0F, 16320.0F, 15),
+        real_centre_call(320.0F, 32767.0F, 32767.0F, 15),
+        with_aspect(real_centre_call(320.0F, -20000.0F, 32767.0F, 15), 0.62F),
+        with_aspect(integer_centre_call(25525, 240, 32767.0F, 15), 1.3F),
     };
     for (const platform::DrawingCall& call : calls) {
         SCOPED_TRACE(call.radius);

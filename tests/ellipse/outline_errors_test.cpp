@@ -18,18 +18,18 @@ struct BadCall {
 
 std::vector<BadCall> bad_calls() {
     return {
-        {"negative radius", real_call(100.0F, 100.0F, -1.0F, 15), 5, "Illegal function call"},
-        {"minus zero radius", real_call(100.0F, 100.0F, -0.0F, 15), 5, "Illegal function call"},
-        {"minus zero radius, integer centre", integer_call(100, 100, -0.0F, 15), 5, "Illegal function call"},
-        {"radius too large", real_call(100.0F, 100.0F, 40000.0F, 15), 6, "Overflow"},
-        {"radius rounding past 32767", with_aspect(real_call(100.0F, 100.0F, 32767.5F, 15), 0.5F), 6, "Overflow"},
-        {"centre x too large", real_call(40000.0F, 100.0F, 10.0F, 15), 6, "Overflow"},
-        {"centre y too small", real_call(100.0F, -32768.6F, 10.0F, 15), 6, "Overflow"},
-        {"colour -2", real_call(100.0F, 100.0F, 10.0F, -2), 5, "Illegal function call"},
-        {"colour -2, integer centre", integer_call(100, 100, 10.0F, -2), 5, "Illegal function call"},
-        {"centre checked before radius", real_call(40000.0F, 100.0F, -1.0F, 15), 6, "Overflow"},
-        {"colour checked before radius", real_call(100.0F, 100.0F, 40000.0F, -2), 5, "Illegal function call"},
-        {"centre not a number", real_call(std::nanf(""), 100.0F, 10.0F, 15), 6, "Overflow"},
+        {"negative radius", real_centre_call(100.0F, 100.0F, -1.0F, 15), 5, "Illegal function call"},
+        {"minus zero radius", real_centre_call(100.0F, 100.0F, -0.0F, 15), 5, "Illegal function call"},
+        {"minus zero radius, integer centre", integer_centre_call(100, 100, -0.0F, 15), 5, "Illegal function call"},
+        {"radius too large", real_centre_call(100.0F, 100.0F, 40000.0F, 15), 6, "Overflow"},
+        {"radius rounding past 32767", with_aspect(real_centre_call(100.0F, 100.0F, 32767.5F, 15), 0.5F), 6, "Overflow"},
+        {"centre x too large", real_centre_call(40000.0F, 100.0F, 10.0F, 15), 6, "Overflow"},
+        {"centre y too small", real_centre_call(100.0F, -32768.6F, 10.0F, 15), 6, "Overflow"},
+        {"colour -2", real_centre_call(100.0F, 100.0F, 10.0F, -2), 5, "Illegal function call"},
+        {"colour -2, integer centre", integer_centre_call(100, 100, 10.0F, -2), 5, "Illegal function call"},
+        {"centre checked before radius", real_centre_call(40000.0F, 100.0F, -1.0F, 15), 6, "Overflow"},
+        {"colour checked before radius", real_centre_call(100.0F, 100.0F, 40000.0F, -2), 5, "Illegal function call"},
+        {"centre not a number", real_centre_call(std::nanf(""), 100.0F, 10.0F, 15), 6, "Overflow"},
     };
 }
 
@@ -64,9 +64,9 @@ TEST(OutlineErrors, TheReferenceNamesTheSameErrorAndDrawsNothing) {
 TEST(OutlineErrors, EdgesOfTheRangesAreStillDrawn) {
     // Rounded values of exactly -32768 and 32767 fit, and a radius of 32767.4 rounds down.
     const std::vector<platform::DrawingCall> calls = {
-        real_call(-32768.5F, 32767.4F, 32767.4F, 15),
-        real_call(100.0F, 100.0F, 0.0F, 15),
-        integer_call(-32768, 32767, 5.0F, 0),
+        real_centre_call(-32768.5F, 32767.4F, 32767.4F, 15),
+        real_centre_call(100.0F, 100.0F, 0.0F, 15),
+        integer_centre_call(-32768, 32767, 5.0F, 0),
     };
     for (const platform::DrawingCall& call : calls) {
         fresh_screen();

@@ -14,7 +14,7 @@ protected:
 
 TEST_P(OutlinePattern, RingGrowthLeavesItsFixedGaps) {
     for (int radius = 1; radius <= 130; ++radius) {
-        draw(GetParam(), real_call(300.0F, 250.0F, static_cast<float>(radius), 15));
+        draw(GetParam(), real_centre_call(300.0F, 250.0F, static_cast<float>(radius), 15));
     }
     EXPECT_EQ(pixel_at(300, 250), 0);
     for (const auto& [dx, dy] : mirrored({{1, 1}, {2, 4}, {4, 2}})) {
@@ -55,7 +55,7 @@ protected:
 TEST_P(OutlineWipe, RadiiOneToAThousandLeaveTheirCountOfPixelsUntouched) {
     const auto& [drawer, wipe] = GetParam();
     for (int radius = 1; radius <= 1000; ++radius) {
-        platform::DrawingCall call = integer_call(320, 240, static_cast<float>(radius), 15);
+        platform::DrawingCall call = integer_centre_call(320, 240, static_cast<float>(radius), 15);
         if (wipe.has_aspect) {
             call = with_aspect(call, wipe.aspect);
         }

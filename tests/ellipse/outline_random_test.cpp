@@ -137,7 +137,7 @@ TEST_F(OutlineAgainstReference, FiguresTouchingTheEdgesWriteTheSamePixels) {
                     for (const std::int16_t y : {near_top, near_bottom, std::int16_t{240}}) {
                         const int colour = 1 + (radius + shift + 3) % 15;
                         ASSERT_TRUE(same_both_ways(
-                            with_aspect(integer_call(x, y, static_cast<float>(radius), colour), aspect)));
+                            with_aspect(integer_centre_call(x, y, static_cast<float>(radius), colour), aspect)));
                     }
                 }
             }
@@ -152,7 +152,7 @@ TEST_F(OutlineAgainstReference, TheLargestRadiiAboutTheCornersWriteTheSamePixels
                  {std::int16_t{-32768}, std::int16_t{0}, std::int16_t{639}, std::int16_t{32767}}) {
                 for (const std::int16_t y :
                      {std::int16_t{-32768}, std::int16_t{0}, std::int16_t{479}, std::int16_t{32767}}) {
-                    ASSERT_TRUE(same_both_ways(with_aspect(integer_call(x, y, radius, 14), aspect)));
+                    ASSERT_TRUE(same_both_ways(with_aspect(integer_centre_call(x, y, radius, 14), aspect)));
                 }
             }
         }

@@ -18,6 +18,10 @@
 
 namespace korvel::testing {
 
+using platform::integer_centre_call;
+using platform::real_centre_call;
+using platform::with_aspect;
+
 enum class Drawer { program, reference };
 
 inline std::ostream& operator<<(std::ostream& out, Drawer drawer) {
@@ -26,31 +30,6 @@ inline std::ostream& operator<<(std::ostream& out, Drawer drawer) {
 
 inline std::string drawer_name(const ::testing::TestParamInfo<Drawer>& info) {
     return info.param == Drawer::program ? "program" : "reference";
-}
-
-inline platform::DrawingCall real_call(float x, float y, float radius, int colour) {
-    platform::DrawingCall call{};
-    call.centre_x = x;
-    call.centre_y = y;
-    call.radius = radius;
-    call.colour = colour;
-    return call;
-}
-
-inline platform::DrawingCall integer_call(std::int16_t x, std::int16_t y, float radius, int colour) {
-    platform::DrawingCall call{};
-    call.integer_centre = true;
-    call.int_centre_x = x;
-    call.int_centre_y = y;
-    call.radius = radius;
-    call.colour = colour;
-    return call;
-}
-
-inline platform::DrawingCall with_aspect(platform::DrawingCall call, float aspect) {
-    call.has_aspect = true;
-    call.aspect = aspect;
-    return call;
 }
 
 // Draws `call` onto the screen of the current run: through draw_ellipse (the

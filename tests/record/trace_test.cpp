@@ -12,37 +12,14 @@
 namespace korvel::testing {
 namespace {
 
+using platform::integer_centre_call;
+using platform::real_centre_call;
+using platform::with_aspect;
+
 std::string line_for(const platform::DrawingCall& call, bool timed) {
     headless::TraceLine line{};
     const std::size_t length = headless::format_trace_line(call, timed, line);
     return {line.data(), length};
-}
-
-platform::DrawingCall real_call(float x, float y, float radius, int colour) {
-    platform::DrawingCall call{};
-    call.centre_x = x;
-    call.centre_y = y;
-    call.radius = radius;
-    call.colour = colour;
-    return call;
-}
-
-platform::DrawingCall with_aspect(platform::DrawingCall call, float aspect) {
-    call.has_aspect = true;
-    call.aspect = aspect;
-    return call;
-}
-
-platform::DrawingCall integer_call(std::int16_t x, std::int16_t y, float radius, int colour) {
-    platform::DrawingCall call{};
-    call.integer_centre = true;
-    call.int_centre_x = x;
-    call.int_centre_y = y;
-    call.centre_x = 1.5F;  // unused for an integer centre
-    call.centre_y = 2.5F;
-    call.radius = radius;
-    call.colour = colour;
-    return call;
 }
 
 platform::DrawingCall at_time(platform::DrawingCall call, std::int64_t begin_us) {
@@ -57,17 +34,17 @@ TEST(TraceLine, PrintsEachFieldAsTheCallPassedIt) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {real_call(364.0F, 264.0F, 1.0F, 1), false, "364 264 1 1 -\n"},
-        {with_aspect(real_call(421.0F, 100.0F, 59.0F, 16), 0.1F), false, "421 100 59 16 0.100000001\n"},
-        {with_aspect(real_call(100.5F, -3.25F, 0.0F, 0), 0.0F), false, "100.5 -3.25 0 0 0\n"},
-        {with_aspect(integer_call(320, 240, 1000.0F, 0), 2.75F), false, "320 240 1000 0 2.75\n"},
-        {integer_call(-32768, 32767, 7.0F, -1), false, "-32768 32767 7 -1 -\n"},
-        {with_aspect(real_call(1e30F, 16777217.0F, 3.4028235e38F, 15), 5.4999995F), false,
+        {real_centre_call(364.0F, 264.0F, 1.0F, 1), false, "364 264 1 1 -\n"},
+        {with_aspect(real_centre_call(421.0F, 100.0F, 59.0F, 16), 0.1F), false, "421 100 59 16 0.100000001\n"},
+        {with_aspect(real_centre_call(100.5F, -3.25F, 0.0F, 0), 0.0F), false, "100.5 -3.25 0 0 0\n"},
+        {with_aspect(integer_centre_call(320, 240, 1000.0F, 0), 2.75F), false, "320 240 1000 0 2.75\n"},
+        {integer_centre_call(-32768, 32767, 7.0F, -1), false, "-32768 32767 7 -1 -\n"},
+        {with_aspect(real_centre_call(1e30F, 16777217.0F, 3.4028235e38F, 15), 5.4999995F), false,
          "1.00000002e+30 16777216 3.40282347e+38 15 5.49999952\n"},
-        {at_time(real_call(395.0F, 330.0F, 20.0F, 3), 16360000), true, "16360.000 395 330 20 3 -\n"},
-        {at_time(real_call(1.0F, 2.0F, 3.0F, 4), 1234567), true, "1234.567 1 2 3 4 -\n"},
-        {at_time(with_aspect(integer_call(320, 240, 1.0F, 0), 0.5F), 7), true, "0.007 320 240 1 0 0.5\n"},
-        {at_time(real_call(1.0F, 2.0F, 3.0F, 4), 0), true, "0.000 1 2 3 4 -\n"},
+        {at_time(real_centre_call(395.0F, 330.0F, 20.0F, 3), 16360000), true, "16360.000 395 330 20 3 -\n"},
+        {at_time(real_centre_call(1.0F, 2.0F, 3.0F, 4), 1234567), true, "1234.567 1 2 3 4 -\n"},
+        {at_time(with_aspect(integer_centre_call(320, 240, 1.0F, 0), 0.5F), 7), true, "0.007 320 240 1 0 0.5\n"},
+        {at_time(real_centre_call(1.0F, 2.0F, 3.0F, 4), 0), true, "0.000 1 2 3 4 -\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(line_for(c.call, c.timed), c.line);

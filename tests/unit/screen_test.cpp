@@ -12,6 +12,7 @@
 #include "services/ellipse.h"
 #include "show/show.h"
 #include "tests/support/fresh_run.h"
+#include "tests/support/run_end.h"
 
 namespace korvel {
 namespace {
@@ -23,17 +24,7 @@ std::string location_of(const std::source_location& where) {
     return text;
 }
 
-// Runs `step`, which must end the run, and gives the exit code it ended with.
-template <typename Step>
-int exit_code_of(Step step) {
-    try {
-        step();
-    } catch (const headless::RunEnded& ended) {
-        return ended.exit_code;
-    }
-    ADD_FAILURE() << "the run did not end";
-    return -1;
-}
+using testing::exit_code_of;
 
 bool all_pixels_are(std::uint8_t colour) {
     const auto& pixels = screen_state().pixels;

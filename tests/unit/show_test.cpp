@@ -10,6 +10,7 @@
 #include "services/ellipse.h"
 #include "tests/support/chance_control.h"
 #include "tests/support/fresh_run.h"
+#include "tests/support/run_end.h"
 
 namespace korvel {
 namespace {
@@ -18,17 +19,7 @@ using platform::DrawingCall;
 
 const std::vector<DrawingCall>& calls() { return headless::state().drawing_calls; }
 
-// Exit code of a run that must end inside `step`.
-template <typename Step>
-int exit_code_of(Step step) {
-    try {
-        step();
-    } catch (const headless::RunEnded& ended) {
-        return ended.exit_code;
-    }
-    ADD_FAILURE() << "the run did not end";
-    return -1;
-}
+using testing::exit_code_of;
 
 class ShowTest : public ::testing::Test {
 protected:
