@@ -8,9 +8,14 @@
 namespace {
 
 constexpr const char* usage_text =
-    "Usage: korvel\n"
+    "Usage: korvel [--help | --version]\n"
     "A self-running show of circle and ellipse outlines in a 640 x 480, 16-colour window.\n"
-    "Any key ends the show while the circle bounces. Arguments are ignored.\n";
+    "\n"
+    "Any key, typed into the window or into the terminal it was started from, ends the\n"
+    "show while the circle bounces; a key typed earlier waits for that moment. Closing\n"
+    "the window ends it at once. Alt+Enter switches full screen on and off.\n"
+    "With standard input redirected, its first byte (or its end) ends the show instead.\n"
+    "Other arguments are ignored.\n";
 
 }  // namespace
 

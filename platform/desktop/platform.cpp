@@ -148,7 +148,7 @@ int read_input_byte() {
             pollfd watched{STDIN_FILENO, POLLIN, 0};
             if (::poll(&watched, 1, 0) <= 0) {
                 wait_for_input(true, wait_slice_ms);
-                pump_window();
+                refresh_window();
                 if (current_happening() != Happening::nothing) {
                     return -1;
                 }
@@ -176,7 +176,7 @@ void discard_keys() {
 
 Happening wait_for_key() {
     for (;;) {
-        pump_window();
+        refresh_window();  // the report stays drawn through exposes and resizes
         // A display that has gone ends nothing here: the report it caused
         // waits for its key in the terminal.
         if (const Happening happening = current_happening();

@@ -109,6 +109,9 @@ bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
     }
     SDL_SetTextureScaleMode(the_window.texture.get(), SDL_ScaleModeNearest);
     SDL_ShowCursor(SDL_DISABLE);
+    // Keys come from key events alone; an input method composing text would
+    // only stand in their way.
+    SDL_StopTextInput();
     the_window.pixels = pixels;
     the_window.palette = palette;
     the_window.argb.assign(static_cast<std::size_t>(picture_width) * picture_height, opaque_black);

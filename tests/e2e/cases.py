@@ -129,6 +129,53 @@ def window_shows_the_picture(binary):
         check(run.alive(), "ended by itself")
 
 
+def resize_and_shoot(x, window, width, height, place):
+    """Resizes the window (at the screen's corner, so all of it is seen) and
+    waits for the picture drawn inside `place` with black all around it."""
+    subprocess.run(["xdotool", "windowmove", window, "0", "0"], env=x.env, check=True, timeout=20)
+    subprocess.run(["xdotool", "windowsize", window, str(width), str(height)], env=x.env, check=True, timeout=20)
+    check(wait_until(lambda: window_size(x.env, window) == (width, height), 10), "window not resized")
+
+    left, top, right, bottom = place
+    borders = {"left": (0, 0, left, height), "right": (right, 0, width, height),
+               "top": (0, 0, width, top), "bottom": (0, bottom, width, height)}
+    last = {}
+
+    def letterboxed():
+        # Until the program has drawn the new size, the window may still
+        # show what it showed before.
+        shot = Screenshot(x.env, window)
+        last["shot"] = shot
+        return ((shot.width, shot.height) == (width, height) and len(shot.colours(*place)) > 1 and
+                all(set(shot.colours(*area)) <= {BLACK} for area in borders.values()))
+    drawn = wait_until(letterboxed, 10, interval=0.3)
+    shot = last["shot"]
+    for name, area in borders.items():
+        colours = shot.colours(*area)
+        check(set(colours) <= {BLACK}, "%s border not black: %s" % (name, colours.most_common(3)))
+    check(drawn, "nothing drawn after resizing to %dx%d" % (width, height))
+    check(set(shot.colours()) <= set(PALETTE), "colours off the palette")
+    return shot
+
+
+@case
+def window_resized_shows_a_whole_scale_letterboxed(binary):
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        window = find_window(x.env)
+        check(window, "no window")
+        # Scale 2 fits 1280 x 1000: the picture is 1280 x 960 at (0, 20).
+        shot = resize_and_shoot(x, window, 1280, 1000, (0, 20, 1280, 980))
+        # Nearest neighbour at a whole scale: every 2 x 2 block is one colour.
+        for y in range(20, 980, 2):
+            top, below = shot.rows[y], shot.rows[y + 1]
+            for x_at in range(0, 1280, 2):
+                block = {top[x_at], top[x_at + 1], below[x_at], below[x_at + 1]}
+                check(len(block) == 1, "pixels of one picture pixel differ at (%d, %d)" % (x_at, y))
+        # 1000 x 700 holds only scale 1: 640 x 480 at (180, 110).
+        resize_and_shoot(x, window, 1000, 700, (180, 110, 820, 590))
+        check(run.alive(), "ended by itself")
+
+
 @case
 def window_key_in_bouncer_phase_ends_the_run(binary):
     with Xvfb() as x, Korvel(binary, x.env) as run:
@@ -137,8 +184,9 @@ def window_key_in_bouncer_phase_ends_the_run(binary):
         run.sleep_until(TIMING.first_poll + 1.0)
         check(run.alive(), "ended before any key")
         press_keys(x.env, window, "shift")  # Shift alone is no key
+        press_keys(x.env, window, "alt+Return")  # the window's own key for full screen
         time.sleep(1.0)
-        check(run.alive(), "Shift alone ended the run")
+        check(run.alive(), "Shift alone or Alt+Enter ended the run")
         press_keys(x.env, window, "a")
         check_ended(run, 0, within=5)
         check(run.output() == b"", "unexpected output %r" % run.output())
