@@ -132,11 +132,12 @@ bool open_window(const std::uint8_t* pixels, const Rgb6* palette) {
         return false;
     }
     if (setjmp(watch.way_back) != 0) {
+        leave_display();
         return false;
     }
-    watch.inside = 1;
+    enter_display();
     const bool opened = start_window(pixels, palette);
-    watch.inside = 0;
+    leave_display();
     return opened;
 }
 
@@ -152,11 +153,12 @@ void close_window() {
     }
     DisplayWatch& watch = display_watch();
     if (setjmp(watch.way_back) != 0) {
+        leave_display();
         return;
     }
-    watch.inside = 1;
+    enter_display();
     stop_video();
-    watch.inside = 0;
+    leave_display();
 }
 
 bool refresh_window() {
@@ -165,13 +167,14 @@ bool refresh_window() {
         return watch.lost == 0;
     }
     if (setjmp(watch.way_back) != 0) {
+        leave_display();
         return false;
     }
-    watch.inside = 1;
+    enter_display();
     upload_changes(the_window);
     render_frame(the_window);
     handle_window_events(the_window);
-    watch.inside = 0;
+    leave_display();
     return true;
 }
 
@@ -181,11 +184,12 @@ bool pump_window() {
         return watch.lost == 0;
     }
     if (setjmp(watch.way_back) != 0) {
+        leave_display();
         return false;
     }
-    watch.inside = 1;
+    enter_display();
     handle_window_events(the_window);
-    watch.inside = 0;
+    leave_display();
     return true;
 }
 
@@ -195,13 +199,14 @@ void show_window_text(int row, int column, std::string_view text) {
         return;
     }
     if (setjmp(watch.way_back) != 0) {
+        leave_display();
         return;
     }
-    watch.inside = 1;
+    enter_display();
     upload_changes(the_window);
     draw_report_text(the_window, row, column, text);
     render_frame(the_window);
-    watch.inside = 0;
+    leave_display();
 }
 
 }  // namespace korvel::platform

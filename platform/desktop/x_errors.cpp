@@ -28,6 +28,19 @@ int on_connection_lost(Display* /*display*/) {
 
 DisplayWatch& display_watch() { return the_watch; }
 
+void enter_display() {
+    sigset_t divide_fault{};
+    sigemptyset(&divide_fault);
+    sigaddset(&divide_fault, SIGFPE);
+    sigprocmask(SIG_BLOCK, &divide_fault, &the_watch.outside_mask);
+    the_watch.inside = 1;
+}
+
+void leave_display() {
+    the_watch.inside = 0;
+    sigprocmask(SIG_SETMASK, &the_watch.outside_mask, nullptr);
+}
+
 void watch_display(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

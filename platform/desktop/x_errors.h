@@ -18,9 +18,16 @@ struct DisplayWatch {
     volatile std::sig_atomic_t inside = 0;  // a watched call is in SDL now
     volatile std::sig_atomic_t lost = 0;    // the display server has gone
     int connection_fd = -1;                 // the X connection, for waiting
+    sigset_t outside_mask{};                // the signal mask outside SDL
 };
 
 DisplayWatch& display_watch();
+
+// A watched call enters SDL after its setjmp, and leaves it on both ways
+// out. While inside, a SIGFPE sent from outside waits until the call is out
+// of SDL, so that the report it brings finds the window free to draw on.
+void enter_display();
+void leave_display();
 
 // Installs the I/O error handler through the window's X display (nothing
 // for other video drivers) and notes the connection's descriptor.

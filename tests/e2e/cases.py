@@ -42,6 +42,13 @@ def check(condition, message):
         raise Failure(message)
 
 
+def shown_window(x, run):
+    window = find_window(x.env)
+    check(window, "no window after %.1f s; the program %s; output %r" % (
+        run.elapsed(), "runs" if run.alive() else "ended with %r" % run.proc.returncode, run.output()))
+    return window
+
+
 def check_terminal_restored(run):
     check(run.stty() == run.stty_before, "terminal settings differ after the run:\n  before %r\n  after  %r"
           % (run.stty_before, run.stty()))
@@ -98,7 +105,7 @@ def no_display_on_terminal_waits_for_one_key(binary):
         check(run.alive(), "a key typed before the prompt answered it")
         run.type(b"y")
         check_ended(run, 255)
-        check(run.output().endswith(PROMPT + b"\r\n"), "after the key: %r" % run.output())
+        check(wait_until(lambda: run.output().endswith(PROMPT + b"\r\n"), 10), "after the key: %r" % run.output())
         check_terminal_restored(run)
 
 
@@ -107,8 +114,7 @@ def no_display_on_terminal_waits_for_one_key(binary):
 @case
 def window_shows_the_picture(binary):
     with Xvfb() as x, Korvel(binary, x.env) as run:
-        window = find_window(x.env)
-        check(window, "no window")
+        window = shown_window(x, run)
         first = Screenshot(x.env, window)
         width, height = window_size(x.env, window)
         check(width % 640 == 0 and height % 480 == 0 and width // 640 == height // 480,
@@ -129,13 +135,25 @@ def window_shows_the_picture(binary):
         check(run.alive(), "ended by itself")
 
 
-def resize_and_shoot(x, window, width, height, place):
+def blocks_off_scale(shot, place, scale):
+    """The first picture pixel of the letterboxed picture whose scale x scale
+    screen pixels differ (nearest-neighbour scaling makes them one colour),
+    or None."""
+    left, top, right, bottom = place
+    for y in range(top, bottom, scale):
+        rows = shot.rows[y:y + scale]
+        for x_at in range(left, right, scale):
+            if len({pixel for row in rows for pixel in row[x_at:x_at + scale]}) != 1:
+                return x_at, y
+    return None
+
+
+def resize_and_shoot(x, window, width, height, place, scale):
     """Resizes the window (at the screen's corner, so all of it is seen) and
-    waits for the picture drawn inside `place` with black all around it."""
+    waits for the picture drawn inside `place` at `scale`, black all around."""
     subprocess.run(["xdotool", "windowmove", window, "0", "0"], env=x.env, check=True, timeout=20)
     subprocess.run(["xdotool", "windowsize", window, str(width), str(height)], env=x.env, check=True, timeout=20)
     check(wait_until(lambda: window_size(x.env, window) == (width, height), 10), "window not resized")
-
     left, top, right, bottom = place
     borders = {"left": (0, 0, left, height), "right": (right, 0, width, height),
                "top": (0, 0, width, top), "bottom": (0, bottom, width, height)}
@@ -147,40 +165,35 @@ def resize_and_shoot(x, window, width, height, place):
         shot = Screenshot(x.env, window)
         last["shot"] = shot
         return ((shot.width, shot.height) == (width, height) and len(shot.colours(*place)) > 1 and
-                all(set(shot.colours(*area)) <= {BLACK} for area in borders.values()))
-    drawn = wait_until(letterboxed, 10, interval=0.3)
+                all(set(shot.colours(*area)) <= {BLACK} for area in borders.values()) and
+                blocks_off_scale(shot, place, scale) is None)
+    drawn = wait_until(letterboxed, 15, interval=0.3)
     shot = last["shot"]
+    check((shot.width, shot.height) == (width, height), "screenshot is %dx%d" % (shot.width, shot.height))
     for name, area in borders.items():
         colours = shot.colours(*area)
         check(set(colours) <= {BLACK}, "%s border not black: %s" % (name, colours.most_common(3)))
+    off = blocks_off_scale(shot, place, scale)
+    check(off is None, "the screen pixels of the picture pixel at %r differ" % (off,))
     check(drawn, "nothing drawn after resizing to %dx%d" % (width, height))
     check(set(shot.colours()) <= set(PALETTE), "colours off the palette")
-    return shot
 
 
 @case
 def window_resized_shows_a_whole_scale_letterboxed(binary):
     with Xvfb() as x, Korvel(binary, x.env) as run:
-        window = find_window(x.env)
-        check(window, "no window")
+        window = shown_window(x, run)
         # Scale 2 fits 1280 x 1000: the picture is 1280 x 960 at (0, 20).
-        shot = resize_and_shoot(x, window, 1280, 1000, (0, 20, 1280, 980))
-        # Nearest neighbour at a whole scale: every 2 x 2 block is one colour.
-        for y in range(20, 980, 2):
-            top, below = shot.rows[y], shot.rows[y + 1]
-            for x_at in range(0, 1280, 2):
-                block = {top[x_at], top[x_at + 1], below[x_at], below[x_at + 1]}
-                check(len(block) == 1, "pixels of one picture pixel differ at (%d, %d)" % (x_at, y))
+        resize_and_shoot(x, window, 1280, 1000, (0, 20, 1280, 980), 2)
         # 1000 x 700 holds only scale 1: 640 x 480 at (180, 110).
-        resize_and_shoot(x, window, 1000, 700, (180, 110, 820, 590))
+        resize_and_shoot(x, window, 1000, 700, (180, 110, 820, 590), 1)
         check(run.alive(), "ended by itself")
 
 
 @case
 def window_key_in_bouncer_phase_ends_the_run(binary):
     with Xvfb() as x, Korvel(binary, x.env) as run:
-        window = find_window(x.env)
-        check(window, "no window")
+        window = shown_window(x, run)
         run.sleep_until(TIMING.first_poll + 1.0)
         check(run.alive(), "ended before any key")
         press_keys(x.env, window, "shift")  # Shift alone is no key
@@ -196,8 +209,7 @@ def window_key_in_bouncer_phase_ends_the_run(binary):
 @case
 def window_ctrl_c_in_bloom_phase_ends_at_bouncer(binary):
     with Xvfb() as x, Korvel(binary, x.env) as run:
-        window = find_window(x.env)
-        check(window, "no window")
+        window = shown_window(x, run)
         press_keys(x.env, window, "ctrl+c")
         # Virtual time never runs ahead of real time, so the bloom phase
         # is still on until at least its virtual length has passed.
@@ -211,8 +223,7 @@ def window_ctrl_c_in_bloom_phase_ends_at_bouncer(binary):
 @case
 def window_close_ends_the_run(binary):
     with Xvfb() as x, Korvel(binary, x.env) as run:
-        window = find_window(x.env)
-        check(window, "no window")
+        window = shown_window(x, run)
         run.sleep_until(1.0)
         close_window(x.display, window)
         check_ended(run, 0, within=5)
@@ -225,7 +236,7 @@ def window_close_ends_the_run(binary):
 @case
 def terminal_ctrl_c_is_a_key_and_the_rest_stays(binary):
     with Xvfb() as x, Korvel(binary, x.env) as run:
-        check(find_window(x.env), "no window")
+        shown_window(x, run)
         run.type(b"\x03q")
         run.sleep_until(TIMING.bloom - 1.0)
         check(run.alive(), "Ctrl-C ended the run during the bloom phase")
@@ -241,7 +252,7 @@ def terminal_escape_sequence_is_one_key(binary):
     # Cursor up, then a letter: the sequence ends the run as one key and the
     # letter stays in the terminal.
     with Xvfb() as x, Korvel(binary, x.env) as run:
-        check(find_window(x.env), "no window")
+        shown_window(x, run)
         run.type(b"\x1b[Az")
         check_ended(run, 0, within=TIMING.bloom + ENDS_SOON)
         check_terminal_restored(run)
@@ -251,7 +262,7 @@ def terminal_escape_sequence_is_one_key(binary):
 
 def ended_by_signal(binary, number):
     with Xvfb() as x, Korvel(binary, x.env) as run:
-        check(find_window(x.env), "no window")
+        shown_window(x, run)
         run.sleep_until(2.0)
         run.signal(number)
         check_ended(run, -number, within=5)
@@ -271,8 +282,7 @@ def sighup_ends_by_that_signal(binary):
 @case
 def sigint_from_outside_does_nothing(binary):
     with Xvfb() as x, Korvel(binary, x.env) as run:
-        window = find_window(x.env)
-        check(window, "no window")
+        window = shown_window(x, run)
         run.sleep_until(1.0)
         run.signal(signal.SIGINT)
         run.signal(signal.SIGQUIT)
@@ -286,7 +296,7 @@ def sigint_from_outside_does_nothing(binary):
 @case
 def display_lost_on_terminal(binary):
     with Xvfb() as x, Korvel(binary, x.env) as run:
-        check(find_window(x.env), "no window")
+        shown_window(x, run)
         run.sleep_until(2.0)
         x.kill()
         check(run.wait_for_output(PROMPT, timeout=ENDS_SOON), "no report; output %r" % run.output())
@@ -302,7 +312,7 @@ def display_lost_with_output_redirected(binary):
     with Xvfb() as x:
         read_end, write_end = os.pipe()
         with Korvel(binary, x.env, terminal=False, stdin=read_end, stdout=subprocess.PIPE) as run:
-            check(find_window(x.env), "no window")
+            shown_window(x, run)
             run.sleep_until(2.0)
             x.kill()
             check_ended(run, 255)
@@ -316,8 +326,7 @@ def display_lost_with_output_redirected(binary):
 @case
 def divide_fault_signal_reports_error_11(binary):
     with Xvfb() as x, Korvel(binary, x.env) as run:
-        window = find_window(x.env)
-        check(window, "no window")
+        window = shown_window(x, run)
         run.sleep_until(2.0)
         run.signal(signal.SIGFPE)
         check(run.wait_for_output(PROMPT, timeout=ENDS_SOON), "no report; output %r" % run.output())
@@ -343,7 +352,7 @@ def input_from_dev_null_ends_at_first_poll(binary):
         with open(os.devnull, "rb") as null:
             run = Korvel(binary, x.env, terminal=False, stdin=null, stdout=subprocess.PIPE)
             with run:
-                check(find_window(x.env), "no window")
+                shown_window(x, run)
                 check_ended(run, 0, within=TIMING.first_poll + ENDS_SOON)
                 check(run.elapsed() >= TIMING.first_poll - 0.5,
                       "ended after %.2f s, before the first bouncer poll" % run.elapsed())
