@@ -13,6 +13,14 @@ bool display_named(const char* display, const char* wayland_display, const char*
     return set(display) || set(wayland_display) || set(chosen_driver);
 }
 
+std::string drivers_for(const char* display, const char* wayland_display) {
+    std::string drivers = set(display) ? "x11" : "";
+    if (set(wayland_display)) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    return drivers;
+}
+
 bool driver_shows_picture(const char* driver, const char* chosen_driver) {
     if (driver == nullptr) {
         return false;

@@ -3,11 +3,18 @@
 // draws nowhere.
 #pragma once
 
+#include <string>
+
 namespace korvel::platform {
 
 // Whether it is worth starting SDL's video at all, from the environment's
 // DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER (each null when unset).
 bool display_named(const char* display, const char* wayland_display, const char* chosen_driver);
+
+// The SDL video drivers to try, for the display servers named (DISPLAY,
+// WAYLAND_DISPLAY; null when unset): only those, so that SDL neither falls
+// back to a driver that draws nowhere nor probes servers nobody named.
+std::string drivers_for(const char* display, const char* wayland_display);
 
 // Whether the driver SDL started is a real display: one the user chose by
 // SDL_VIDEODRIVER, or one that talks to a display server.

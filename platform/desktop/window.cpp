@@ -71,8 +71,13 @@ void stop_video() {
 
 bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
     const char* chosen_driver = std::getenv("SDL_VIDEODRIVER");
-    if (!display_named(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), chosen_driver)) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    if (!display_named(display, wayland_display, chosen_driver)) {
         return false;
+    }
+    if (chosen_driver == nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers_for(display, wayland_display).c_str());
     }
     // The program's own signal handlers are in place already; SDL's would
     // turn SIGINT and SIGTERM into a quit event.

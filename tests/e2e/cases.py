@@ -82,8 +82,9 @@ def no_display_report(binary):
     # A display that names no running server is no display either.
     env = no_display_env()
     env["DISPLAY"] = ":%d" % (os.getpid() % 20000 + 40000)
-    status, out_dead, _ = run_without_display(binary, env)
+    status, out_dead, err = run_without_display(binary, env)
     check(status == 255 and out_dead == out, "dead display: status %r, report %r" % (status, out_dead))
+    check(err == b"", "dead display: unexpected standard error %r" % err)
 
 
 @case
@@ -336,9 +337,12 @@ def divide_fault_signal_reports_error_11(binary):
         time.sleep(0.5)
         shot = Screenshot(x.env, window)
         scale = shot.width // 640
-        report_row = shot.colours(0, 16 * scale, 57 * 8 * scale, 32 * scale)
+        report_line = run.output().split(b"\r\n")[1]
+        report_row = shot.colours(0, 16 * scale, len(report_line) * 8 * scale, 32 * scale)
         prompt_row = shot.colours(0, 48 * scale, len(PROMPT) * 8 * scale, 64 * scale)
         for name, row in (("report", report_row), ("prompt", prompt_row)):
+            if not (set(row) <= {BLACK, REPORT_GREY} and row[REPORT_GREY] > 100) and os.environ.get("KORVEL_E2E_KEEP"):
+                shot.save_png(os.environ["KORVEL_E2E_KEEP"])  # a picture to look at when this fails
             check(set(row) <= {BLACK, REPORT_GREY} and row[REPORT_GREY] > 100,
                   "%s line not drawn over the picture: %s" % (name, row.most_common(4)))
         run.type(b"k")

@@ -99,6 +99,14 @@ TEST(DisplayChoice, NoDisplayNamedMeansNoWindow) {
     EXPECT_TRUE(display_named(nullptr, nullptr, "kmsdrm"));
 }
 
+TEST(DisplayChoice, TriesOnlyTheServersNamed) {
+    EXPECT_EQ(drivers_for(":0", nullptr), "x11");
+    EXPECT_EQ(drivers_for(nullptr, "wayland-0"), "wayland");
+    EXPECT_EQ(drivers_for(":1", "wayland-1"), "x11,wayland");
+    EXPECT_EQ(drivers_for("", "wayland-1"), "wayland");
+    EXPECT_EQ(drivers_for(nullptr, nullptr), "");
+}
+
 TEST(DisplayChoice, OnlyRealDriversUnlessChosen) {
     EXPECT_TRUE(driver_shows_picture("x11", nullptr));
     EXPECT_TRUE(driver_shows_picture("wayland", nullptr));

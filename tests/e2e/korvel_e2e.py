@@ -16,6 +16,7 @@ import termios
 import threading
 import time
 import tty
+import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -104,16 +105,18 @@ class Xvfb:
         return self
 
     def kill(self):
-        self.proc.kill()
-        self.proc.wait()
+        """Ends the server the way it can clean up after itself (a server
+        killed outright leaves its lock file for the next one to race on)."""
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
 
     def __exit__(self, *exc):
         if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.kill()
+            self.kill()
 
 
 class Korvel:
@@ -250,6 +253,20 @@ class Screenshot:
         self.rows = [struct.unpack(order + str(width) + "I",
                                    data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4])
                      for y in range(height)]
+
+    def save_png(self, path):
+        """Writes the screenshot as a PNG, for a person to look at."""
+        raw = b"".join(b"\0" + bytes(channel for value in row for channel in self._rgb(value)) for row in self.rows)
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) +
+                      chunk(b"IEND", b""))
+
+    def _rgb(self, value):
+        return tuple((value & mask) >> shift for mask, shift in self._masks)
 
     def colours(self, x0=0, y0=0, x1=None, y1=None):
         """How many pixels of each (r, g, b) colour the rectangle holds."""
