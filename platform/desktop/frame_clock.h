@@ -17,8 +17,8 @@ struct FrameClock {
 };
 
 struct FrameStep {
-    bool present;             // a frame boundary was crossed
-    std::int64_t wake_us;     // sleep until this real time first (0: no sleep)
+    bool present;          // a frame boundary was crossed
+    std::int64_t wake_us;  // sleep until this real time first (0: no sleep)
 };
 
 // The frame that virtual time `virtual_us` falls in.

@@ -13,8 +13,7 @@ constexpr std::size_t movement_count = 11;
 constexpr std::array<std::uint8_t, movement_count> movement_plain{72, 80, 75, 77, 71, 79, 73, 81, 82, 83, 76};
 constexpr std::array<std::uint8_t, movement_count> movement_control{141, 145, 115, 116, 119, 117,
                                                                     132, 118, 146, 147, 143};
-constexpr std::array<std::uint8_t, movement_count> movement_alt{152, 160, 155, 157, 151, 159,
-                                                                153, 161, 162, 163, 76};
+constexpr std::array<std::uint8_t, movement_count> movement_alt{152, 160, 155, 157, 151, 159, 153, 161, 162, 163, 76};
 
 // Scan codes of the keys of the main block, by US-layout character.
 struct AltEntry {
@@ -39,13 +38,10 @@ constexpr std::string_view unshifted_keys = "1234567890-=[];'`\\,./";
 std::uint8_t movement_scan(Movement movement, Modifier modifier) {
     const auto index = static_cast<std::size_t>(movement);
     switch (modifier) {
-    case Modifier::control:
-        return movement_control[index];
-    case Modifier::alt:
-        return movement_alt[index];
+    case Modifier::control: return movement_control[index];
+    case Modifier::alt: return movement_alt[index];
     case Modifier::none:
-    case Modifier::shift:
-        break;
+    case Modifier::shift: break;
     }
     return movement_plain[index];
 }
@@ -55,12 +51,16 @@ std::uint8_t function_scan(int number, Modifier modifier) {
         return 0;
     }
     if (number <= 10) {
-        const int first = modifier == Modifier::shift ? 84 : modifier == Modifier::control ? 94
-                          : modifier == Modifier::alt ? 104 : 59;
+        const int first = modifier == Modifier::shift     ? 84
+                          : modifier == Modifier::control ? 94
+                          : modifier == Modifier::alt     ? 104
+                                                          : 59;
         return static_cast<std::uint8_t>(first + number - 1);
     }
-    const int first = modifier == Modifier::shift ? 135 : modifier == Modifier::control ? 137
-                      : modifier == Modifier::alt ? 139 : 133;
+    const int first = modifier == Modifier::shift     ? 135
+                      : modifier == Modifier::control ? 137
+                      : modifier == Modifier::alt     ? 139
+                                                      : 133;
     return static_cast<std::uint8_t>(first + number - 11);
 }
 

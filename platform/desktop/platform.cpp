@@ -1,5 +1,7 @@
 // The real program's platform: the SDL window for the picture and keys, the
 // terminal for keys and the report, POSIX for time, signals and exit.
+#include "platform/platform.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_state.h"
 #include "platform/desktop/x_errors.h"
-#include "platform/platform.h"
 
 namespace korvel::platform {
 namespace {

@@ -322,12 +322,9 @@ DecodedKey decode_terminal_key(const std::uint8_t* bytes, std::size_t count) {
         return character(escape, 1);
     }
     switch (bytes[1]) {
-    case '[':
-        return decode_control_sequence(bytes, count);
-    case 'O':
-        return decode_single_shift(bytes, count);
-    default:
-        return decode_alt(bytes[1]);
+    case '[': return decode_control_sequence(bytes, count);
+    case 'O': return decode_single_shift(bytes, count);
+    default: return decode_alt(bytes[1]);
     }
 }
 

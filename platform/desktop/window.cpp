@@ -1,7 +1,6 @@
 #include "platform/desktop/window.h"
 
 #include <SDL.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,7 +51,8 @@ SDL_Renderer* make_software_renderer(SDL_Window* window) {
 SDL_Renderer* make_renderer(SDL_Window* window) {
     const bool chosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
     if (chosen || render_node_present()) {
-        if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, chosen ? 0U : static_cast<Uint32>(SDL_RENDERER_ACCELERATED))) {
+        if (SDL_Renderer* renderer =
+                SDL_CreateRenderer(window, -1, chosen ? 0U : static_cast<Uint32>(SDL_RENDERER_ACCELERATED))) {
             return renderer;
         }
     }

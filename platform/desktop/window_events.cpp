@@ -15,7 +15,8 @@ void queue_key(WindowState& state, Key key) {
 
 void toggle_full_screen(WindowState& state) {
     state.full_screen = !state.full_screen;
-    SDL_SetWindowFullscreen(state.window.get(), state.full_screen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0U);
+    SDL_SetWindowFullscreen(state.window.get(),
+                            state.full_screen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0U);
     state.needs_redraw = true;
 }
 
@@ -53,19 +54,14 @@ void key_up(WindowState& state, const SDL_KeyboardEvent& event) {
 
 void window_event(WindowState& state, const SDL_WindowEvent& event) {
     switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        state.closed = true;
-        break;
+    case SDL_WINDOWEVENT_CLOSE: state.closed = true; break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED:
-        state.needs_redraw = true;
-        break;
-    default:
-        break;
+    case SDL_WINDOWEVENT_RESTORED: state.needs_redraw = true; break;
+    default: break;
     }
 }
 
@@ -75,26 +71,17 @@ void handle_window_events(WindowState& state) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
-        case SDL_QUIT:
-            state.closed = true;
-            break;
-        case SDL_WINDOWEVENT:
-            window_event(state, event.window);
-            break;
-        case SDL_KEYDOWN:
-            key_down(state, event.key);
-            break;
-        case SDL_KEYUP:
-            key_up(state, event.key);
-            break;
+        case SDL_QUIT: state.closed = true; break;
+        case SDL_WINDOWEVENT: window_event(state, event.window); break;
+        case SDL_KEYDOWN: key_down(state, event.key); break;
+        case SDL_KEYUP: key_up(state, event.key); break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             // The texture may have lost its contents: upload all of it again.
             state.changed = ChangedArea{true, 0, 0, picture_width - 1, picture_height - 1};
             state.needs_redraw = true;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

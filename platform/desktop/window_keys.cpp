@@ -20,17 +20,28 @@ struct MainKey {
 };
 
 constexpr std::array<MainKey, 22> main_keys{{
-    {SDL_SCANCODE_1, '1', '!', 0},     {SDL_SCANCODE_2, '2', '@', 0},
-    {SDL_SCANCODE_3, '3', '#', 0},     {SDL_SCANCODE_4, '4', '$', 0},
-    {SDL_SCANCODE_5, '5', '%', 0},     {SDL_SCANCODE_6, '6', '^', 30},
-    {SDL_SCANCODE_7, '7', '&', 0},     {SDL_SCANCODE_8, '8', '*', 0},
-    {SDL_SCANCODE_9, '9', '(', 0},     {SDL_SCANCODE_0, '0', ')', 0},
-    {SDL_SCANCODE_MINUS, '-', '_', 31}, {SDL_SCANCODE_EQUALS, '=', '+', 0},
-    {SDL_SCANCODE_LEFTBRACKET, '[', '{', 27}, {SDL_SCANCODE_RIGHTBRACKET, ']', '}', 29},
-    {SDL_SCANCODE_BACKSLASH, '\\', '|', 28}, {SDL_SCANCODE_NONUSBACKSLASH, '\\', '|', 28},
-    {SDL_SCANCODE_SEMICOLON, ';', ':', 0}, {SDL_SCANCODE_APOSTROPHE, '\'', '"', 0},
-    {SDL_SCANCODE_GRAVE, '`', '~', 0},   {SDL_SCANCODE_COMMA, ',', '<', 0},
-    {SDL_SCANCODE_PERIOD, '.', '>', 0},  {SDL_SCANCODE_SLASH, '/', '?', 0},
+    {SDL_SCANCODE_1, '1', '!', 0},
+    {SDL_SCANCODE_2, '2', '@', 0},
+    {SDL_SCANCODE_3, '3', '#', 0},
+    {SDL_SCANCODE_4, '4', '$', 0},
+    {SDL_SCANCODE_5, '5', '%', 0},
+    {SDL_SCANCODE_6, '6', '^', 30},
+    {SDL_SCANCODE_7, '7', '&', 0},
+    {SDL_SCANCODE_8, '8', '*', 0},
+    {SDL_SCANCODE_9, '9', '(', 0},
+    {SDL_SCANCODE_0, '0', ')', 0},
+    {SDL_SCANCODE_MINUS, '-', '_', 31},
+    {SDL_SCANCODE_EQUALS, '=', '+', 0},
+    {SDL_SCANCODE_LEFTBRACKET, '[', '{', 27},
+    {SDL_SCANCODE_RIGHTBRACKET, ']', '}', 29},
+    {SDL_SCANCODE_BACKSLASH, '\\', '|', 28},
+    {SDL_SCANCODE_NONUSBACKSLASH, '\\', '|', 28},
+    {SDL_SCANCODE_SEMICOLON, ';', ':', 0},
+    {SDL_SCANCODE_APOSTROPHE, '\'', '"', 0},
+    {SDL_SCANCODE_GRAVE, '`', '~', 0},
+    {SDL_SCANCODE_COMMA, ',', '<', 0},
+    {SDL_SCANCODE_PERIOD, '.', '>', 0},
+    {SDL_SCANCODE_SLASH, '/', '?', 0},
 }};
 
 // The cursor and editing keys of the separate block.
@@ -40,11 +51,16 @@ struct BlockKey {
 };
 
 constexpr std::array<BlockKey, 10> block_keys{{
-    {SDL_SCANCODE_UP, Movement::up},           {SDL_SCANCODE_DOWN, Movement::down},
-    {SDL_SCANCODE_LEFT, Movement::left},       {SDL_SCANCODE_RIGHT, Movement::right},
-    {SDL_SCANCODE_HOME, Movement::home},       {SDL_SCANCODE_END, Movement::end},
-    {SDL_SCANCODE_PAGEUP, Movement::page_up},  {SDL_SCANCODE_PAGEDOWN, Movement::page_down},
-    {SDL_SCANCODE_INSERT, Movement::insert},   {SDL_SCANCODE_DELETE, Movement::erase},
+    {SDL_SCANCODE_UP, Movement::up},
+    {SDL_SCANCODE_DOWN, Movement::down},
+    {SDL_SCANCODE_LEFT, Movement::left},
+    {SDL_SCANCODE_RIGHT, Movement::right},
+    {SDL_SCANCODE_HOME, Movement::home},
+    {SDL_SCANCODE_END, Movement::end},
+    {SDL_SCANCODE_PAGEUP, Movement::page_up},
+    {SDL_SCANCODE_PAGEDOWN, Movement::page_down},
+    {SDL_SCANCODE_INSERT, Movement::insert},
+    {SDL_SCANCODE_DELETE, Movement::erase},
 }};
 
 // The number pad's digit keys and their cursor meanings with NumLock off.
@@ -55,11 +71,16 @@ struct PadKey {
 };
 
 constexpr std::array<PadKey, 11> pad_keys{{
-    {SDL_SCANCODE_KP_7, '7', Movement::home},     {SDL_SCANCODE_KP_8, '8', Movement::up},
-    {SDL_SCANCODE_KP_9, '9', Movement::page_up},  {SDL_SCANCODE_KP_4, '4', Movement::left},
-    {SDL_SCANCODE_KP_5, '5', Movement::centre},   {SDL_SCANCODE_KP_6, '6', Movement::right},
-    {SDL_SCANCODE_KP_1, '1', Movement::end},      {SDL_SCANCODE_KP_2, '2', Movement::down},
-    {SDL_SCANCODE_KP_3, '3', Movement::page_down}, {SDL_SCANCODE_KP_0, '0', Movement::insert},
+    {SDL_SCANCODE_KP_7, '7', Movement::home},
+    {SDL_SCANCODE_KP_8, '8', Movement::up},
+    {SDL_SCANCODE_KP_9, '9', Movement::page_up},
+    {SDL_SCANCODE_KP_4, '4', Movement::left},
+    {SDL_SCANCODE_KP_5, '5', Movement::centre},
+    {SDL_SCANCODE_KP_6, '6', Movement::right},
+    {SDL_SCANCODE_KP_1, '1', Movement::end},
+    {SDL_SCANCODE_KP_2, '2', Movement::down},
+    {SDL_SCANCODE_KP_3, '3', Movement::page_down},
+    {SDL_SCANCODE_KP_0, '0', Movement::insert},
     {SDL_SCANCODE_KP_PERIOD, '.', Movement::erase},
 }};
 
@@ -87,13 +108,10 @@ bool letter_key(SDL_Scancode scancode, std::uint16_t modifiers, Key& key) {
     const auto offset = static_cast<std::uint8_t>(scancode - SDL_SCANCODE_A);
     const auto lower = static_cast<std::uint8_t>('a' + offset);
     switch (strongest(modifiers)) {
-    case Modifier::control:
-        return give(key, static_cast<std::uint8_t>(offset + 1), 0);
-    case Modifier::alt:
-        return give(key, 0, pc::alt_scan(lower));
+    case Modifier::control: return give(key, static_cast<std::uint8_t>(offset + 1), 0);
+    case Modifier::alt: return give(key, 0, pc::alt_scan(lower));
     case Modifier::shift:
-    case Modifier::none:
-        break;
+    case Modifier::none: break;
     }
     const bool upper = ((modifiers & KMOD_SHIFT) != 0) != ((modifiers & KMOD_CAPS) != 0);
     return give(key, upper ? static_cast<std::uint8_t>(lower - 'a' + 'A') : lower, 0);
@@ -107,12 +125,9 @@ bool main_block_key(const MainKey& entry, std::uint16_t modifiers, Key& key) {
             return give(key, 0, 3);  // Ctrl+2 gives character 0
         }
         return entry.control != 0 && give(key, entry.control, 0);
-    case Modifier::alt:
-        return give(key, 0, pc::alt_scan(plain));
-    case Modifier::shift:
-        return give(key, static_cast<std::uint8_t>(entry.shifted), 0);
-    case Modifier::none:
-        break;
+    case Modifier::alt: return give(key, 0, pc::alt_scan(plain));
+    case Modifier::shift: return give(key, static_cast<std::uint8_t>(entry.shifted), 0);
+    case Modifier::none: break;
     }
     return give(key, plain, 0);
 }
@@ -151,8 +166,7 @@ bool special_key(SDL_Scancode scancode, std::uint16_t modifiers, Key& key) {
         return modifier == Modifier::control ? give(key, 10, 0)
                : modifier == Modifier::alt   ? give(key, 0, pc::enter_scan)
                                              : give(key, 13, 0);
-    case SDL_SCANCODE_ESCAPE:
-        return modifier == Modifier::alt ? give(key, 0, pc::escape_scan) : give(key, 27, 0);
+    case SDL_SCANCODE_ESCAPE: return modifier == Modifier::alt ? give(key, 0, pc::escape_scan) : give(key, 27, 0);
     case SDL_SCANCODE_BACKSPACE:
         return modifier == Modifier::control ? give(key, 127, 0)
                : modifier == Modifier::alt   ? give(key, 0, pc::backspace_scan)
@@ -162,22 +176,16 @@ bool special_key(SDL_Scancode scancode, std::uint16_t modifiers, Key& key) {
                : modifier == Modifier::alt   ? give(key, 0, pc::alt_tab_scan)
                : modifier == Modifier::shift ? give(key, 0, pc::tab_scan)
                                              : give(key, 9, 0);
-    case SDL_SCANCODE_SPACE:
-        return give(key, ' ', 0);
-    case SDL_SCANCODE_KP_DIVIDE:
-        return give(key, '/', 0);
-    case SDL_SCANCODE_KP_MULTIPLY:
-        return give(key, '*', 0);
-    case SDL_SCANCODE_KP_MINUS:
-        return give(key, '-', 0);
-    case SDL_SCANCODE_KP_PLUS:
-        return give(key, '+', 0);
+    case SDL_SCANCODE_SPACE: return give(key, ' ', 0);
+    case SDL_SCANCODE_KP_DIVIDE: return give(key, '/', 0);
+    case SDL_SCANCODE_KP_MULTIPLY: return give(key, '*', 0);
+    case SDL_SCANCODE_KP_MINUS: return give(key, '-', 0);
+    case SDL_SCANCODE_KP_PLUS: return give(key, '+', 0);
     case SDL_SCANCODE_PAUSE:
     case SDL_SCANCODE_CANCEL:
         // Ctrl+Break is the PC's (0, 0); Pause alone gives nothing.
         return modifier == Modifier::control && give(key, 0, 0);
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -14,7 +14,7 @@
 namespace korvel::platform {
 
 struct DisplayWatch {
-    std::jmp_buf way_back;
+    std::jmp_buf way_back{};
     volatile std::sig_atomic_t inside = 0;  // a watched call is in SDL now
     volatile std::sig_atomic_t lost = 0;    // the display server has gone
     int connection_fd = -1;                 // the X connection, for waiting

@@ -77,7 +77,10 @@ TEST(TerminalKeys, EachSequenceGivesItsPcKey) {
         {"keypad Enter", "\x1bOM", 13, 0, 3},
         {"Alt+x", "\x1bx", 0, 45, 2},
         {"Alt+X", "\x1bX", 0, 45, 2},
-        {"Alt+1", "\x1b" "1", 0, 120, 2},
+        {"Alt+1",
+         "\x1b"
+         "1",
+         0, 120, 2},
         {"Alt+!", "\x1b!", 0, 120, 2},
         {"Alt+/", "\x1b/", 0, 53, 2},
         {"Alt+Backspace", "\x1b\x7f", 0, 14, 2},
@@ -94,7 +97,10 @@ TEST(TerminalKeys, EachSequenceGivesItsPcKey) {
         {"box corner in UTF-8", "\xe2\x94\x8c", 218, 0, 3},
         {"euro sign has no PC character", "\xe2\x82\xac", '?', 0, 3},
         {"UTF-8 cut short", "\xc3", 0xC3, 0, 1},
-        {"UTF-8 broken", "\xc3" "a", 0xC3, 0, 1},
+        {"UTF-8 broken",
+         "\xc3"
+         "a",
+         0xC3, 0, 1},
         {"stray continuation", "\xa9", 0xA9, 0, 1},
     };
     for (const Case& test : cases) {
@@ -109,8 +115,8 @@ TEST(TerminalKeys, EachSequenceGivesItsPcKey) {
 // it asks the reader for more, and what the whole gives does not change when
 // further keys follow.
 TEST(TerminalKeys, BeginningsOfSequencesAskForMore) {
-    const std::string_view whole[] = {"\x1b[A",    "\x1bOP",   "\x1b[[A",  "\x1b[15;5~", "\x1b[24~",
-                                      "\x1bO5P",   "\xc3\xa9", "\xe2\x94\x8c", "\x1b[1;5A"};
+    const std::string_view whole[] = {"\x1b[A",  "\x1bOP",   "\x1b[[A",      "\x1b[15;5~", "\x1b[24~",
+                                      "\x1bO5P", "\xc3\xa9", "\xe2\x94\x8c", "\x1b[1;5A"};
     for (const std::string_view sequence : whole) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(sequence.data());
         for (std::size_t prefix = 1; prefix < sequence.size(); ++prefix) {
@@ -125,17 +131,18 @@ TEST(TerminalKeys, BeginningsOfSequencesAskForMore) {
         EXPECT_EQ(then.key.scan_code, alone.key.scan_code);
         EXPECT_EQ(then.key.char_code, alone.key.char_code);
     }
-    const std::string_view done[] = {"a", "\x1b" "x", "\x03", "\x1b\x1b", "\xa9", "\x1b[1\x03"};
+    const std::string_view done[] = {"a", "\x1bx", "\x03", "\x1b\x1b", "\xa9", "\x1b[1\x03"};
     for (const std::string_view sequence : done) {
-        EXPECT_FALSE(terminal_key_incomplete(reinterpret_cast<const std::uint8_t*>(sequence.data()),
-                                             sequence.size()));
+        EXPECT_FALSE(terminal_key_incomplete(reinterpret_cast<const std::uint8_t*>(sequence.data()), sequence.size()));
     }
 }
 
 // A stream of keys typed one after another splits into them again, and every
 // byte of every pattern lands in exactly one key without reading past the end.
 TEST(TerminalKeys, StreamsSplitIntoKeysAndNothingIsLost) {
-    const std::string stream = "a\x1b[A\x1bOP\x03\x1b[15;5~\xc3\xa9\x1b" "x\r";
+    const std::string stream =
+        "a\x1b[A\x1bOP\x03\x1b[15;5~\xc3\xa9\x1b"
+        "x\r";
     const std::vector<std::uint8_t> scans{0, 72, 59, 0, 98, 0, 45, 0};
     const std::vector<std::uint8_t> chars{97, 0, 0, 3, 0, 130, 0, 13};
     std::size_t at = 0;
@@ -155,7 +162,7 @@ TEST(TerminalKeys, StreamsSplitIntoKeysAndNothingIsLost) {
     // buffer of exactly its own size (the sanitizer build sees overreads).
     const std::uint8_t alphabet[] = {0x1b, '[', 'O', '1', ';', '5', '~', 'A', 'P', 0xc3, 0xa9, 0x00};
     std::vector<std::uint8_t> pattern;
-    for (std::size_t code = 0; code < 12 * 12 * 12 * 12; ++code) {
+    for (std::size_t code = 0; code < std::size_t{12} * 12 * 12 * 12; ++code) {
         pattern.clear();
         for (std::size_t rest = code, digit = 0; digit < 4; ++digit, rest /= 12) {
             pattern.push_back(alphabet[rest % 12]);
