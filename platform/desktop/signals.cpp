@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/desktop/terminal.h"
+
 namespace korvel::platform {
 namespace {
 
@@ -16,7 +18,8 @@ struct Replaced {
 
 struct SignalRecord {
     bool saved = false;
-    std::array<Replaced, 5> replaced{{{SIGINT, {}}, {SIGQUIT, {}}, {SIGPIPE, {}}, {SIGTERM, {}}, {SIGHUP, {}}}};
+    std::array<Replaced, 7> replaced{
+        {{SIGINT, {}}, {SIGQUIT, {}}, {SIGPIPE, {}}, {SIGTERM, {}}, {SIGHUP, {}}, {SIGTSTP, {}}, {SIGCONT, {}}}};
 };
 
 SignalRecord signals;
@@ -28,20 +31,52 @@ void on_termination(int signal_number) {
     }
 }
 
+// A stop asked for from outside (the terminal's own Ctrl-Z is only a key
+// while the show runs): the terminal is put back for the shell, the process
+// stops, and once continued the terminal is quiet again.
+void on_stop(int signal_number) {
+    relax_terminal();
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ours {};
+    sigaction(signal_number, &stop, &ours);
+    sigset_t only{};
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    ::kill(::getpid(), signal_number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
+    sigaction(signal_number, &ours, nullptr);
+    requiet_terminal();
+}
+
+void on_continue(int /*signal_number*/) { requiet_terminal(); }
+
+void (*handler_for(int signal_number))(int) {
+    switch (signal_number) {
+    case SIGTERM:
+    case SIGHUP: return on_termination;
+    case SIGTSTP: return on_stop;
+    case SIGCONT: return on_continue;
+    default: return SIG_IGN;
+    }
+}
+
 }  // namespace
 
 void quiet_signals() {
     for (Replaced& entry : signals.replaced) {
+        sigaction(entry.signal_number, nullptr, &entry.previous);
+        const bool ignorable =
+            entry.signal_number == SIGINT || entry.signal_number == SIGQUIT || entry.signal_number == SIGPIPE;
+        if (!ignorable && entry.previous.sa_handler == SIG_IGN) {
+            continue;  // started with the signal ignored (nohup, no job control): keep it so
+        }
         struct sigaction action {};
         sigemptyset(&action.sa_mask);
-        const bool terminates = entry.signal_number == SIGTERM || entry.signal_number == SIGHUP;
         // No SA_RESTART: a sleep or wait in progress returns, and the run
         // sees the signal at once.
-        action.sa_handler = terminates ? on_termination : SIG_IGN;
-        sigaction(entry.signal_number, nullptr, &entry.previous);
-        if (terminates && entry.previous.sa_handler == SIG_IGN) {
-            continue;  // started with the signal ignored (nohup): keep it so
-        }
+        action.sa_handler = handler_for(entry.signal_number);
         sigaction(entry.signal_number, &action, nullptr);
     }
     signals.saved = true;

@@ -23,6 +23,7 @@ constexpr std::size_t longest_sequence = 16;
 struct TerminalRecord {
     volatile bool saved = false;
     termios settings{};
+    termios quiet{};
     // Bytes read for a key but not part of it, taken before new ones.
     std::array<std::uint8_t, longest_sequence> pending{};
     std::size_t pending_count = 0;
@@ -69,6 +70,7 @@ void quiet_terminal() {
     quiet.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
     quiet.c_cc[VMIN] = 0;
     quiet.c_cc[VTIME] = 0;
+    terminal.quiet = quiet;
     terminal.saved = true;
     tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
 }
@@ -81,6 +83,18 @@ void restore_terminal() {
 }
 
 bool terminal_is_quiet() { return terminal.saved; }
+
+void relax_terminal() {
+    if (terminal.saved) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminal.settings);
+    }
+}
+
+void requiet_terminal() {
+    if (terminal.saved) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminal.quiet);
+    }
+}
 
 bool take_terminal_key(Key& key) {
     if (!terminal.saved) {

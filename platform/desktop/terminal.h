@@ -13,6 +13,10 @@ void quiet_terminal();
 // Puts the saved settings back. Safe in a signal handler.
 void restore_terminal();
 bool terminal_is_quiet();
+// While the process is stopped from outside: the saved settings for the
+// shell, then quiet again once continued. Both safe in a signal handler.
+void relax_terminal();
+void requiet_terminal();
 
 // Takes the oldest key typed in the terminal, without waiting for one.
 bool take_terminal_key(Key& key);

@@ -295,6 +295,23 @@ def sigint_from_outside_does_nothing(binary):
 
 
 @case
+def stopped_from_outside_gives_the_terminal_back(binary):
+    with Xvfb() as x, Korvel(binary, x.env, own_session=False) as run:
+        shown_window(x, run)
+        run.sleep_until(1.0)
+        quiet = run.stty()
+        check(quiet != run.stty_before, "terminal not quiet while the show runs")
+        run.signal(signal.SIGTSTP)
+        check(wait_until(lambda: run.state() == "T", 10), "not stopped by SIGTSTP (state %r)" % run.state())
+        check_terminal_restored(run)
+        run.signal(signal.SIGCONT)
+        check(wait_until(lambda: run.state() != "T" and run.stty() == quiet, 10), "not quiet again after SIGCONT")
+        run.type(b"a")
+        check_ended(run, 0, within=TIMING.bloom + ENDS_SOON)
+        check_terminal_restored(run)
+
+
+@case
 def display_lost_on_terminal(binary):
     with Xvfb() as x, Korvel(binary, x.env) as run:
         shown_window(x, run)

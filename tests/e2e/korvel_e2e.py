@@ -6,6 +6,7 @@ import collections
 import ctypes
 import os
 import pty
+import random
 import re
 import select
 import signal
@@ -79,30 +80,46 @@ def no_display_env():
 
 
 class Xvfb:
-    """A virtual X server on a free display number, chosen by the server."""
+    """A virtual X server of its own, on a display number picked at random
+    among free ones. (A number just given up must not be taken again at once:
+    a server still shutting down there removes its socket file after the new
+    server has made its own, and nobody can reach the new one.)"""
 
     def __enter__(self):
+        for _ in range(20):
+            number = random.randrange(100, 30000)
+            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+                continue
+            if self._start(number):
+                self.display = ":%d" % number
+                self.env = no_display_env()
+                self.env["DISPLAY"] = self.display
+                return self
+        raise RuntimeError("Xvfb did not start")
+
+    def _start(self, number):
         ready_read, ready_write = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(ready_write), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
-            pass_fds=(ready_write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # -noreset: by default the server starts afresh whenever its last
+            # client leaves (each xdotool or xwd the cases run), and refuses
+            # whoever connects meanwhile.
+            ["Xvfb", ":%d" % number, "-displayfd", str(ready_write), "-nolisten", "tcp", "-noreset", "-screen", "0",
+             "1280x1024x24"], pass_fds=(ready_write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(ready_write)
-        number = b""
+        told = b""
         deadline = time.monotonic() + 30
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
+        while not told.endswith(b"\n") and time.monotonic() < deadline:
             if select.select([ready_read], [], [], 1)[0]:
                 chunk = os.read(ready_read, 16)
                 if not chunk:
                     break
-                number += chunk
+                told += chunk
         os.close(ready_read)
-        if not number.strip():
-            self.proc.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
-        self.env = no_display_env()
-        self.env["DISPLAY"] = self.display
-        return self
+        if told.strip() == str(number).encode():
+            return True
+        self.proc.kill()
+        self.proc.wait()
+        return False
 
     def kill(self):
         """Ends the server the way it can clean up after itself (a server
@@ -123,7 +140,7 @@ class Korvel:
     """One run of the binary, on a pseudo-terminal (standard input, output and
     error) or with the given standard streams."""
 
-    def __init__(self, binary, env, terminal=True, typed_before=b"", stdin=None, stdout=None):
+    def __init__(self, binary, env, terminal=True, typed_before=b"", stdin=None, stdout=None, own_session=True):
         self.master = None
         self.slave = None
         self._output = bytearray()
@@ -137,8 +154,11 @@ class Korvel:
         else:
             stderr = subprocess.PIPE
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([str(binary)], stdin=stdin, stdout=stdout, stderr=stderr, env=env,
-                                     start_new_session=True)
+        # In a session of its own the program's process group is orphaned,
+        # and the kernel drops the stop signals sent to it; a process group
+        # of its own in this session takes them.
+        group = {"start_new_session": True} if own_session else {"process_group": 0}
+        self.proc = subprocess.Popen([str(binary)], stdin=stdin, stdout=stdout, stderr=stderr, env=env, **group)
         if terminal:
             self._reader = threading.Thread(target=self._read_terminal, daemon=True)
             self._reader.start()
@@ -186,6 +206,14 @@ class Korvel:
 
     def sleep_until(self, seconds_after_start):
         time.sleep(max(0.0, seconds_after_start - self.elapsed()))
+
+    def state(self):
+        """The process's state letter: R, S, T (stopped), ..."""
+        try:
+            with open("/proc/%d/stat" % self.proc.pid) as stat:
+                return stat.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return None
 
     def alive(self):
         return self.proc.poll() is None
