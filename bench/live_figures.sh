@@ -112,7 +112,7 @@ def xdotool_alone():
         return (time.monotonic() - began) / 10
 
 
-print("korvel live figures (Xvfb 1280x1024, window 640x480, %d cores)" % os.cpu_count())
+print("korvel live figures (Xvfb 1280x1024, window 640x480, %d cores)" % len(os.sched_getaffinity(0)))
 mapped, drawn = start_figures()
 print("start to window shown with its first frame: %6.1f ms" % (mapped * 1000))
 print("start to first frame with drawing:          %6.1f ms" % (drawn * 1000))

@@ -93,6 +93,14 @@ def no_display_output_closed_or_full(binary):
         status, out, err = run_without_display(binary, no_display_env(), redirect)
         check(status == 255, "%s: exit status %r, expected 255" % (redirect, status))
         check(err == b"", "%s: unexpected standard error %r" % (redirect, err))
+    # A pipe nobody reads any more: no death by SIGPIPE either.
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    done = subprocess.run([str(binary)], stdin=subprocess.DEVNULL, stdout=write_end, stderr=subprocess.PIPE,
+                          env=no_display_env(), timeout=60)
+    os.close(write_end)
+    check(done.returncode == 255, "closed pipe: exit status %r, expected 255" % done.returncode)
+    check(done.stderr == b"", "closed pipe: unexpected standard error %r" % done.stderr)
 
 
 @case
