@@ -16,9 +16,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from korvel_e2e import (BLACK, PALETTE, REPORT_GREY, Korvel, Timing, Screenshot, Xvfb,  # noqa: E402
-                        close_window, find_window, no_display_env, press_keys, report_pattern, wait_until,
-                        window_size)
+from korvel_e2e import (BLACK, PALETTE, REPORT_GREY, Korvel, Screenshot, Timing, Xvfb,  # noqa: E402
+                        close_window, find_window, no_display_env, pointer_shown, press_keys, report_pattern,
+                        wait_until, window_size)
 
 # Generous bounds: the machine may be small and busy.
 ENDS_SOON = 15
@@ -141,6 +141,10 @@ def window_shows_the_picture(binary):
             check(set(shot) <= set(PALETTE), "colours off the palette: %s" % sorted(set(shot) - set(PALETTE))[:5])
             check(len(shot) > 1, "nothing drawn")
         check(one != two, "two screenshots a second apart are the same")
+        # The pointer hides over the window (at the screen's centre), and
+        # shows again beside it.
+        check(not pointer_shown(x.display, 640, 512), "pointer shown over the window")
+        check(pointer_shown(x.display, 10, 10), "pointer hidden beside the window too")
         check(run.alive(), "ended by itself")
 
 

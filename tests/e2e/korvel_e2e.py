@@ -9,7 +9,6 @@ import pty
 import random
 import re
 import select
-import signal
 import struct
 import subprocess
 import tempfile
@@ -18,9 +17,6 @@ import threading
 import time
 import tty
 import zlib
-from pathlib import Path
-
-ROOT = Path(__file__).resolve().parents[2]
 
 # The 16 colours in 8-bit levels: each 6-bit level as level x 255 / 63.
 _LEVELS_6BIT = [
@@ -344,5 +340,45 @@ def close_window(display, window):
     x11.XCloseDisplay(connection)
 
 
+def pointer_shown(display, x, y):
+    """Moves the pointer to (x, y) on the screen and tells whether the cursor
+    that shows there has any pixel that is not transparent."""
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], env=dict(os.environ, DISPLAY=display),
+                   check=True, timeout=20)
+    time.sleep(0.2)
+    x11 = ctypes.CDLL("libX11.so.6")
+    fixes = ctypes.CDLL("libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+
+    class CursorImage(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                    ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                    ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+    fixes.XFixesQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    fixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    fixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise RuntimeError("cannot open " + display)
+    try:
+        major, minor = ctypes.c_int(2), ctypes.c_int(0)
+        fixes.XFixesQueryVersion(connection, ctypes.byref(major), ctypes.byref(minor))
+        image = fixes.XFixesGetCursorImage(connection)
+        if not image:
+            raise RuntimeError("no cursor image")
+        size = image.contents.width * image.contents.height
+        shown = any((image.contents.pixels[i] >> 24) & 0xFF for i in range(size))
+        x11.XFree(image)
+        return shown
+    finally:
+        x11.XCloseDisplay(connection)
+
+
 __all__ = ["BLACK", "PALETTE", "REPORT_GREY", "Timing", "Korvel", "Screenshot", "Xvfb", "close_window",
-           "find_window", "no_display_env", "press_keys", "report_pattern", "signal", "wait_until", "window_size"]
+           "find_window", "no_display_env", "pointer_shown", "press_keys", "report_pattern", "wait_until",
+           "window_size"]
