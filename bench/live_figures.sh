@@ -13,6 +13,7 @@ cmake --build --preset release --target korvel korvel-record >/dev/null
 
 exec python3 - "${1:-12}" <<'PYTHON'
 import os, statistics, struct, subprocess, sys, threading, time
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, "tests/e2e")
 from korvel_e2e import Korvel, Timing, Xvfb, find_window, wait_until
 

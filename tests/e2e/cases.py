@@ -15,6 +15,7 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from korvel_e2e import (BLACK, PALETTE, REPORT_GREY, Korvel, Screenshot, Timing, Xvfb,  # noqa: E402
                         close_window, find_window, no_display_env, pointer_shown, press_keys, report_pattern,
