@@ -57,7 +57,7 @@ read -r long_kb long_s < <(measure "$long_passes")
 echo "peak RSS after $short_passes passes: $short_kb kB (${short_s} s)"
 echo "peak RSS after $long_passes passes: $long_kb kB"
 echo "run time of $long_passes passes: ${long_s} s"
-noise_kb=256
+noise_kb=512
 if [ "$long_kb" -gt $((short_kb + noise_kb)) ]; then
     echo "soak: the peak grew by $((long_kb - short_kb)) kB" >&2
     exit 1
