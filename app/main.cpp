@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/desktop/standard_streams.h"
 #include "services/screen.h"
 #include "show/show.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    korvel::platform::keep_standard_streams_open();
     korvel::start_up();
     korvel::run_show();
 }

@@ -381,6 +381,33 @@ def divide_fault_signal_reports_error_11(binary):
 
 
 @case
+def report_with_output_closed_stays_out_of_the_display(binary):
+    # With standard output closed, the display connection must not take its
+    # number: the report would go into it and wreck the connection.
+    with Xvfb() as x:
+        read_end, write_end = os.pipe()
+        proc = subprocess.Popen(["sh", "-c", 'exec "$0" >&-', str(binary)], stdin=read_end,
+                                stderr=subprocess.PIPE, env=x.env, start_new_session=True)
+        try:
+            check(wait_until(lambda: find_window(x.env), ENDS_SOON), "no window")
+            fds = {name: os.readlink("/proc/%d/fd/%s" % (proc.pid, name)) for name in ("0", "1", "2")}
+            check(fds["1"] == os.devnull, "standard output is %r" % fds["1"])
+            proc.send_signal(signal.SIGFPE)
+            try:
+                code = proc.wait(ENDS_SOON)
+            except subprocess.TimeoutExpired:
+                code = None
+            check(code == 255, "ended with %r after the divide fault" % code)
+            check(proc.stderr.read() == b"", "unexpected standard error")
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            os.close(read_end)
+            os.close(write_end)
+
+
+@case
 def input_from_dev_null_ends_at_first_poll(binary):
     with Xvfb() as x:
         with open(os.devnull, "rb") as null:
