@@ -18,6 +18,38 @@ struct Rgb6 {
     std::uint8_t blue;
 };
 
+// The 8-bit level of a 6-bit one: level x 255 / 63, so 21, 42 and 63 give
+// 85, 170 and 255.
+constexpr std::uint8_t level_8bit(std::uint8_t level_6bit) { return static_cast<std::uint8_t>(level_6bit * 255 / 63); }
+
+// A rectangle of the picture, corners inclusive, or nothing.
+struct PictureArea {
+    bool any = false;
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+};
+
+// Grows `area` to take in [x0, x1] x [y0, y1], clipped to the picture.
+constexpr void add_to_area(PictureArea& area, int x0, int y0, int x1, int y1) {
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > picture_width - 1 ? picture_width - 1 : x1;
+    y1 = y1 > picture_height - 1 ? picture_height - 1 : y1;
+    if (x0 > x1 || y0 > y1) {
+        return;
+    }
+    if (!area.any) {
+        area = PictureArea{true, x0, y0, x1, y1};
+        return;
+    }
+    area.x0 = x0 < area.x0 ? x0 : area.x0;
+    area.y0 = y0 < area.y0 ? y0 : area.y0;
+    area.x1 = x1 > area.x1 ? x1 : area.x1;
+    area.y1 = y1 > area.y1 ? y1 : area.y1;
+}
+
 // A key as the PC keyboard reports it.
 struct Key {
     std::uint8_t char_code;

@@ -41,8 +41,7 @@ inline constexpr Palette default_palette{{
     {63, 63, 63},
 }};
 
-// 8-bit level for a 6-bit one.
-constexpr std::uint8_t level_8bit(std::uint8_t level_6bit) { return static_cast<std::uint8_t>(level_6bit * 255 / 63); }
+using platform::level_8bit;
 
 struct ScreenState {
     std::array<std::uint8_t, static_cast<std::size_t>(screen_width) * screen_height> pixels{};

@@ -10,26 +10,8 @@
 namespace korvel::platform {
 
 std::uint32_t argb_of(Rgb6 entry) {
-    const auto level = [](std::uint8_t six_bit) { return static_cast<std::uint32_t>(six_bit) * 255U / 63U; };
+    const auto level = [](std::uint8_t six_bit) { return static_cast<std::uint32_t>(level_8bit(six_bit)); };
     return opaque_black | level(entry.red) << 16U | level(entry.green) << 8U | level(entry.blue);
-}
-
-void note_change(ChangedArea& changed, int x0, int y0, int x1, int y1) {
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, picture_width - 1);
-    y1 = std::min(y1, picture_height - 1);
-    if (x0 > x1 || y0 > y1) {
-        return;
-    }
-    if (!changed.any) {
-        changed = ChangedArea{true, x0, y0, x1, y1};
-        return;
-    }
-    changed.x0 = std::min(changed.x0, x0);
-    changed.y0 = std::min(changed.y0, y0);
-    changed.x1 = std::max(changed.x1, x1);
-    changed.y1 = std::max(changed.y1, y1);
 }
 
 void upload_changes(WindowState& state) {
@@ -40,7 +22,7 @@ void upload_changes(WindowState& state) {
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i] = argb_of(state.palette[i]);
     }
-    const ChangedArea area = state.changed;
+    const PictureArea area = state.changed;
     for (int y = area.y0; y <= area.y1; ++y) {
         const auto row = static_cast<std::size_t>(y) * picture_width;
         for (auto at = row + static_cast<std::size_t>(area.x0); at <= row + static_cast<std::size_t>(area.x1); ++at) {
@@ -50,7 +32,7 @@ void upload_changes(WindowState& state) {
     const SDL_Rect rect{area.x0, area.y0, area.x1 - area.x0 + 1, area.y1 - area.y0 + 1};
     const std::size_t first = static_cast<std::size_t>(area.y0) * picture_width + static_cast<std::size_t>(area.x0);
     SDL_UpdateTexture(state.texture.get(), &rect, &state.argb[first], picture_width * 4);
-    state.changed = ChangedArea{};
+    state.changed = PictureArea{};
     state.needs_redraw = true;
 }
 

@@ -15,9 +15,6 @@ inline constexpr std::uint32_t opaque_black = 0xFF000000U;
 // The ARGB colour of a palette entry: each 6-bit level as level x 255 / 63.
 std::uint32_t argb_of(Rgb6 entry);
 
-// Adds a rectangle to the area to upload at the next frame.
-void note_change(ChangedArea& changed, int x0, int y0, int x1, int y1);
-
 // Converts and uploads the changed area, once, and asks for a redraw.
 void upload_changes(WindowState& state);
 // Draws and presents the window when anything asks for it.

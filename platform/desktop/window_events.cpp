@@ -78,7 +78,7 @@ void handle_window_events(WindowState& state) {
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             // The texture may have lost its contents: upload all of it again.
-            state.changed = ChangedArea{true, 0, 0, picture_width - 1, picture_height - 1};
+            state.changed = PictureArea{true, 0, 0, picture_width - 1, picture_height - 1};
             state.needs_redraw = true;
             break;
         default: break;

@@ -28,15 +28,6 @@ using WindowHolder = std::unique_ptr<SDL_Window, WindowDeleter>;
 using RendererHolder = std::unique_ptr<SDL_Renderer, RendererDeleter>;
 using TextureHolder = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
-// The part of the picture changed since the last upload, inclusive.
-struct ChangedArea {
-    bool any = false;
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-};
-
 // Keys typed in the window and not yet taken. A PC's type-ahead buffer is
 // small and full is full: keys beyond this are dropped.
 inline constexpr std::size_t window_key_capacity = 64;
@@ -49,7 +40,7 @@ struct WindowState {
     const std::uint8_t* pixels = nullptr;
     const Rgb6* palette = nullptr;
     std::vector<std::uint32_t> argb;  // the texture's contents, 640 x 480
-    ChangedArea changed;
+    PictureArea changed;              // changed since the last upload
     bool needs_redraw = false;
     bool closed = false;
     bool full_screen = false;

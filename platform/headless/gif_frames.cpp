@@ -26,13 +26,11 @@ void note_failure(GifRecording& gif) {
     }
 }
 
-std::uint8_t level_8bit(std::uint8_t level) { return static_cast<std::uint8_t>(level * 255 / 63); }
-
 void write_header(GifRecording& gif, const platform::Rgb6* palette) {
     std::array<GifColorType, colour_map_size> colours{};
     for (std::size_t i = 0; i < 16; ++i) {
-        colours[i] =
-            GifColorType{level_8bit(palette[i].red), level_8bit(palette[i].green), level_8bit(palette[i].blue)};
+        colours[i] = GifColorType{platform::level_8bit(palette[i].red), platform::level_8bit(palette[i].green),
+                                  platform::level_8bit(palette[i].blue)};
     }
     ColorMapObject* map = GifMakeMapObject(colour_map_size, colours.data());
     if (map == nullptr) {
@@ -148,17 +146,6 @@ void take_frame(GifRecording& gif, const std::uint8_t* pixels, const PictureArea
 }
 
 }  // namespace
-
-void add_to_area(PictureArea& area, int x0, int y0, int x1, int y1) {
-    if (!area.any) {
-        area = PictureArea{true, x0, y0, x1, y1};
-        return;
-    }
-    area.x0 = std::min(area.x0, x0);
-    area.y0 = std::min(area.y0, y0);
-    area.x1 = std::max(area.x1, x1);
-    area.y1 = std::max(area.y1, y1);
-}
 
 bool gif_open(GifRecording& gif, int fd) {
     int error = 0;

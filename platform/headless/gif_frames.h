@@ -14,16 +14,7 @@ struct GifFileType;
 
 namespace korvel::headless {
 
-// A rectangle of the picture, corners inclusive, or nothing.
-struct PictureArea {
-    bool any = false;
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-};
-
-void add_to_area(PictureArea& area, int x0, int y0, int x1, int y1);
+using platform::PictureArea;
 
 // Viewers show shorter delays than this as a tenth of a second or more, so
 // frames due sooner are gathered into one.

@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::size_t picture_bytes = static_cast<std::size_t>(platform::picture_width) * platform::picture_height;
 
-std::uint8_t level_8bit(std::uint8_t level) { return static_cast<std::uint8_t>(level * 255 / 63); }
-
 // Opens a stream on `fd`, closing `fd` when it cannot.
 std::FILE* stream_for(int fd, std::string& message) {
     std::FILE* stream = ::fdopen(fd, "wb");
@@ -61,9 +59,9 @@ bool write_png_picture(int fd, const std::uint8_t* pixels, const platform::Rgb6*
     }
     std::array<png_byte, std::size_t{16} * 3> colour_map{};
     for (std::size_t i = 0; i < 16; ++i) {
-        colour_map[i * 3] = level_8bit(palette[i].red);
-        colour_map[i * 3 + 1] = level_8bit(palette[i].green);
-        colour_map[i * 3 + 2] = level_8bit(palette[i].blue);
+        colour_map[i * 3] = platform::level_8bit(palette[i].red);
+        colour_map[i * 3 + 1] = platform::level_8bit(palette[i].green);
+        colour_map[i * 3 + 2] = platform::level_8bit(palette[i].blue);
     }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
