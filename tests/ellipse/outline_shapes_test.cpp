@@ -48,10 +48,12 @@ TEST_P(OutlineShape, SqueezedEllipsesOfRadiusTen) {
                                       {7, 4}, {8, 3}, {9, 2}, {9, 3}, {10, 0}, {10, 1}, {10, 2}};
     const std::vector<Offset> tall = {{0, 10}, {1, 10}, {2, 10}, {2, 9}, {3, 9}, {3, 8}, {4, 7},
                                       {4, 6},  {5, 5},  {5, 4},  {5, 3}, {5, 2}, {5, 1}, {5, 0}};
-    const std::vector<Offset> lit_flat = shape_of(with_aspect(real_centre_call(200.0F, 200.0F, 10.0F, 15), 0.5F), 200, 200);
+    const std::vector<Offset> lit_flat =
+        shape_of(with_aspect(real_centre_call(200.0F, 200.0F, 10.0F, 15), 0.5F), 200, 200);
     EXPECT_EQ(lit_flat, mirrored(flat));
     EXPECT_EQ(lit_flat.size(), 52U);
-    const std::vector<Offset> lit_tall = shape_of(with_aspect(real_centre_call(200.0F, 200.0F, 10.0F, 15), 2.0F), 200, 200);
+    const std::vector<Offset> lit_tall =
+        shape_of(with_aspect(real_centre_call(200.0F, 200.0F, 10.0F, 15), 2.0F), 200, 200);
     EXPECT_EQ(lit_tall, mirrored(tall));
     EXPECT_EQ(lit_tall.size(), 52U);
 }

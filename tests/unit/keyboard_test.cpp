@@ -13,8 +13,8 @@ KeyString bytes(std::uint8_t first, std::uint8_t second) { return KeyString{2, {
 
 TEST(KeyStrings, FromCharacterAndScanCodes) {
     struct Case {
-        const char* key;
-        platform::Key reported;
+        const char* key = "";
+        platform::Key reported{};
         KeyString expected;
     };
     const Case cases[] = {

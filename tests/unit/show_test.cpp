@@ -28,10 +28,10 @@ protected:
         headless::state().keep_drawing_calls = true;
     }
 
-    void use_state_for_picks(const std::vector<std::uint64_t>& sizes, const std::vector<std::uint32_t>& wanted) {
+    static void use_state_for_picks(const std::vector<std::uint64_t>& sizes, const std::vector<std::uint32_t>& wanted) {
         const auto state = testing::state_for_picks(sizes, wanted);
         ASSERT_TRUE(state.has_value());
-        chance_state().random_state = *state;
+        chance_state().random_state = state.value_or(0);
     }
 };
 
@@ -78,9 +78,9 @@ TEST_F(ShowTest, BloomTurnsDrawRingsThenTheirEraseThenFlowers) {
     for (std::size_t turn = 0; turn < 2; ++turn) {
         values = turn_values(state);
         const DrawingCall* call = &calls()[turn * 380];
+        const auto ring_colour = static_cast<int>(values.colour);
         for (int r = 1; r <= 130; ++r, ++call) {
-            expect_call(*call, values.ring_x, values.ring_y, static_cast<float>(r), static_cast<int>(values.colour),
-                        "ring");
+            expect_call(*call, values.ring_x, values.ring_y, static_cast<float>(r), ring_colour, "ring");
             EXPECT_FALSE(call->has_aspect);
         }
         for (int r = 1; r <= 130; ++r, ++call) {
