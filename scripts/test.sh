@@ -25,14 +25,7 @@ build_and_test() {
 build_and_test release
 
 step "style checks"
-# KORVEL_STYLE_ADVISORY=1 reports findings without failing the run.
-if ! ./scripts/check_style.sh; then
-    if [ "${KORVEL_STYLE_ADVISORY:-1}" = 1 ]; then
-        echo "style checks: findings above (advisory for now)" >&2
-    else
-        exit 1
-    fi
-fi
+./scripts/check_style.sh
 
 build_and_test asan
 
