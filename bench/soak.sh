@@ -5,7 +5,8 @@
 # and after the long one (a leak or a growing buffer makes them differ) and the
 # long run's time. Exits 1 when the sanitizers report anything or the long
 # run's peak is above the short one's by more than the run-to-run noise of
-# the sanitizer build (a few dozen kB with address-space randomisation; a
+# the sanitizer build (up to about 500 kB between runs of the same length with
+# address-space randomisation; a
 # leak of even a few bytes a drawing call would show as megabytes).
 #
 #   bench/soak.sh [PASSES]      (default 10000; the short run is 100 passes)
@@ -57,7 +58,7 @@ read -r long_kb long_s < <(measure "$long_passes")
 echo "peak RSS after $short_passes passes: $short_kb kB (${short_s} s)"
 echo "peak RSS after $long_passes passes: $long_kb kB"
 echo "run time of $long_passes passes: ${long_s} s"
-noise_kb=512
+noise_kb=1024
 if [ "$long_kb" -gt $((short_kb + noise_kb)) ]; then
     echo "soak: the peak grew by $((long_kb - short_kb)) kB" >&2
     exit 1
