@@ -5,9 +5,9 @@
 # and after the long one (a leak or a growing buffer makes them differ) and the
 # long run's time. Exits 1 when the sanitizers report anything or the long
 # run's peak is above the short one's by more than the run-to-run noise of
-# the sanitizer build (up to about 500 kB between runs of the same length with
-# address-space randomisation; a
-# leak of even a few bytes a drawing call would show as megabytes).
+# the sanitizer build (up to about 500 kB between runs of the same length,
+# with address-space randomisation; a leak of even a few bytes a drawing call
+# would show as megabytes).
 #
 #   bench/soak.sh [PASSES]      (default 10000; the short run is 100 passes)
 set -euo pipefail
