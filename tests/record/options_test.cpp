@@ -47,6 +47,8 @@ TEST(RecorderCommandLine, RefusesBadCommandLinesWithOneLineAndStatus2) {
         {{"--raw", "r", "--clock", "12:00:00.5"}, 2, "bad time '12:00:00.5'"},
         {{"--raw", "r", "--clock", "12:00:00.00,"}, 2, "bad time ''"},
         {{"--raw", "r", "--clock", "12:00:00.00,x"}, 2, "bad time 'x'"},
+        {{"--raw", "r", "two\nlines"}, 2, "unexpected argument 'two?lines'"},
+        {{"--raw", "r", "--\x1b[2J"}, 2, "unknown option '--?[2J'"},
         {{"--raw", "r", "--passes", "0"}, 2, "--passes wants a whole number from 1"},
         {{"--raw", "r", "--passes", "-1"}, 2, "not '-1'"},
         {{"--raw", "r", "--passes", "2x"}, 2, "not '2x'"},

@@ -93,7 +93,18 @@ bool is_device(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-ParseResult bad(std::string message) { return ParseResult{ParseOutcome::bad, std::move(message)}; }
+// A refusal; control characters from the command line (a newline above all)
+// are shown as '?', so that the message stays one line and does nothing to
+// the terminal.
+ParseResult bad(std::string message) {
+    for (char& c : message) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F) {
+            c = '?';
+        }
+    }
+    return ParseResult{ParseOutcome::bad, std::move(message)};
+}
 
 // Checks what the options say together.
 ParseResult check_together(const Given& given, RecordOptions& options) {
