@@ -43,6 +43,15 @@ void expect_call(const DrawingCall& call, float x, float y, float radius, int co
     EXPECT_EQ(call.colour, colour) << what;
 }
 
+// A show state with the bouncer at (x, y) in `colour`, as a bloom phase leaves it.
+ShowState bouncer_at(float x, float y, float colour) {
+    ShowState show;
+    show.bouncer_x = x;
+    show.bouncer_y = y;
+    show.colour = colour;
+    return show;
+}
+
 // The values one bloom turn draws, worked out in integer form from the state.
 struct TurnValues {
     float ring_x, ring_y, twin_x, twin_y, ellipse_aspect, bouncer_x, bouncer_y, colour;
@@ -140,10 +149,7 @@ TEST_F(ShowTest, BouncerMakesSevenHundredStepsFromTheBloomsEnd) {
 TEST_F(ShowTest, BouncerSetsOffRightAndDownWithTheVerticalChoiceFirst) {
     // Vertical choice 2 (fast), then horizontal choice 1 (slow).
     use_state_for_picks({2, 2}, {2, 1});
-    ShowState show;
-    show.bouncer_x = 100.0F;
-    show.bouncer_y = 100.0F;
-    show.colour = 3.0F;
+    ShowState show = bouncer_at(100.0F, 100.0F, 3.0F);
     bouncer_phase(show);
     EXPECT_EQ(calls()[1].centre_x, 105.0F);
     EXPECT_EQ(calls()[1].centre_y, 120.0F);
@@ -152,10 +158,7 @@ TEST_F(ShowTest, BouncerSetsOffRightAndDownWithTheVerticalChoiceFirst) {
 TEST_F(ShowTest, BounceAtTheRightWall) {
     // Slow horizontal step, then a leftward choice of 1 (-5) at the wall.
     use_state_for_picks({2, 2, 2}, {1, 1, 1});
-    ShowState show;
-    show.bouncer_x = 628.0F;
-    show.bouncer_y = 240.0F;
-    show.colour = 3.0F;
+    ShowState show = bouncer_at(628.0F, 240.0F, 3.0F);
     bouncer_phase(show);
     expect_call(calls()[0], 628.0F, 240.0F, 20.0F, 3, "step 1");
     expect_call(calls()[1], 630.0F, 245.0F, 20.0F, 4, "step 2 stands on the wall line");
@@ -165,10 +168,7 @@ TEST_F(ShowTest, BounceAtTheRightWall) {
 TEST_F(ShowTest, CornerAddsTwoColoursAndDrawsTheHorizontalChoiceFirst) {
     // Set-up slow on both axes; at the corner horizontal 2 (-20), vertical 1 (-5).
     use_state_for_picks({2, 2, 2, 2}, {1, 1, 2, 1});
-    ShowState show;
-    show.bouncer_x = 628.0F;
-    show.bouncer_y = 468.0F;
-    show.colour = 7.0F;
+    ShowState show = bouncer_at(628.0F, 468.0F, 7.0F);
     bouncer_phase(show);
     expect_call(calls()[1], 630.0F, 470.0F, 20.0F, 9, "at the corner");
     expect_call(calls()[2], 610.0F, 465.0F, 20.0F, 9, "away from the corner");
@@ -176,10 +176,7 @@ TEST_F(ShowTest, CornerAddsTwoColoursAndDrawsTheHorizontalChoiceFirst) {
 
 TEST_F(ShowTest, ColourFifteenPlusABounceDrawsBlack) {
     use_state_for_picks({2, 2, 2}, {1, 1, 1});
-    ShowState show;
-    show.bouncer_x = 628.0F;
-    show.bouncer_y = 240.0F;
-    show.colour = 15.0F;
+    ShowState show = bouncer_at(628.0F, 240.0F, 15.0F);
     bouncer_phase(show);
     EXPECT_EQ(calls()[0].colour, 15);
     EXPECT_EQ(calls()[1].colour, 0);
@@ -188,10 +185,7 @@ TEST_F(ShowTest, ColourFifteenPlusABounceDrawsBlack) {
 
 TEST_F(ShowTest, FirstCircleCanCarrySixteenAndTheNextIsBlack) {
     use_state_for_picks({2, 2}, {1, 1});
-    ShowState show;
-    show.bouncer_x = 300.0F;
-    show.bouncer_y = 200.0F;
-    show.colour = 16.0F;
+    ShowState show = bouncer_at(300.0F, 200.0F, 16.0F);
     bouncer_phase(show);
     EXPECT_EQ(calls()[0].colour, 16);
     EXPECT_EQ(calls()[1].colour, 0);
@@ -203,9 +197,7 @@ TEST_F(ShowTest, FirstCircleCanCarrySixteenAndTheNextIsBlack) {
 TEST_F(ShowTest, KeyWaitingBeforeTheBouncerEndsTheRunAfterOneCircle) {
     // Three keys typed earlier: the first ends the run, the others stay.
     headless::state().keys = {{'a', 0x1E}, {'b', 0x30}, {0, 0x48}};
-    ShowState show;
-    show.bouncer_x = 320.0F;
-    show.bouncer_y = 240.0F;
+    ShowState show = bouncer_at(320.0F, 240.0F, 0.0F);
     EXPECT_EQ(exit_code_of([&] { bouncer_phase(show); }), 0);
     EXPECT_EQ(calls().size(), 1U);
     ASSERT_EQ(headless::state().keys.size(), 2U);
