@@ -149,23 +149,28 @@ void fail_run(int error_number) {
     leave_run(255);
 }
 
-void leave_run(int exit_code) {
+namespace {
+
+// What every end of the run puts back before the process ends: the display,
+// then the system's settings and handlers.
+void put_back_start_up() {
     if (the_start.screen_used && the_screen.mode != the_start.display_mode) {
         platform::close_picture();
         the_screen.mode = the_start.display_mode;
     }
     platform::restore_system_settings();
     restore_divide_fault_handler();
+}
+
+}  // namespace
+
+void leave_run(int exit_code) {
+    put_back_start_up();
     platform::exit_process(exit_code);
 }
 
 void leave_run_after_signal() {
-    if (the_start.screen_used && the_screen.mode != the_start.display_mode) {
-        platform::close_picture();
-        the_screen.mode = the_start.display_mode;
-    }
-    platform::restore_system_settings();
-    restore_divide_fault_handler();
+    put_back_start_up();
     platform::exit_by_signal();
 }
 
