@@ -1,35 +1,31 @@
 // korvel: a self-running show of circle and ellipse outlines.
 #include <cstdio>
-#include <cstring>
+#include <string_view>
+#include <vector>
 
+#include "platform/desktop/command_line.h"
 #include "platform/desktop/standard_streams.h"
 #include "services/screen.h"
 #include "show/show.h"
 
-namespace {
-
-constexpr const char* usage_text =
-    "Usage: korvel [--help | --version]\n"
-    "A self-running show of circle and ellipse outlines in a 640 x 480, 16-colour window.\n"
-    "\n"
-    "Any key, typed into the window or into the terminal it was started from, ends the\n"
-    "show while the circle bounces; a key typed earlier waits for that moment. Closing\n"
-    "the window ends it at once. Alt+Enter switches full screen on and off.\n"
-    "With standard input redirected, its first byte (or its end) ends the show instead.\n"
-    "Other arguments are ignored.\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    std::vector<std::string_view> arguments;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(usage_text, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("korvel " KORVEL_VERSION);
-            return 0;
-        }
+        arguments.emplace_back(argv[i]);
+    }
+    const korvel::platform::LaunchParse parsed =
+        korvel::platform::parse_launch_options(arguments, korvel::platform::launch_options());
+    switch (parsed.outcome) {
+    case korvel::platform::LaunchOutcome::help: {
+        const std::string_view usage = korvel::platform::launch_usage();
+        std::fwrite(usage.data(), 1, usage.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    case korvel::platform::LaunchOutcome::version:
+        std::puts("korvel " KORVEL_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case korvel::platform::LaunchOutcome::bad: std::fprintf(stderr, "korvel: %s\n", parsed.message.c_str()); return 2;
+    case korvel::platform::LaunchOutcome::run: break;
     }
     korvel::platform::keep_standard_streams_open();
     korvel::start_up();

@@ -1,0 +1,116 @@
+#include "platform/changes/picture_changes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvel::platform {
+namespace {
+
+constexpr std::size_t row_bytes = picture_width;
+static_assert(change_tile_size == 8, "a tile row is compared as one 64-bit word");
+
+std::uint64_t word_at(const std::uint8_t* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Compares one tile with what is shown, and takes it as shown if it differs.
+bool take_tile(std::uint8_t* shown, const std::uint8_t* pixels, int tile_x, int tile_y) {
+    const std::size_t first = static_cast<std::size_t>(tile_y) * change_tile_size * row_bytes +
+                              static_cast<std::size_t>(tile_x) * change_tile_size;
+    std::uint64_t differs = 0;
+    for (std::size_t row = 0; row < change_tile_size; ++row) {
+        const std::size_t at = first + row * row_bytes;
+        differs |= word_at(pixels + at) ^ word_at(shown + at);
+    }
+    if (differs == 0) {
+        return false;
+    }
+    for (std::size_t row = 0; row < change_tile_size; ++row) {
+        const std::size_t at = first + row * row_bytes;
+        std::memcpy(shown + at, pixels + at, change_tile_size);
+    }
+    return true;
+}
+
+// Adds the run of tiles [first, last] of tile row `tile_y`, joining it to a
+// run of the same columns that ends in the row above (one of the first
+// `row_start` rects, those of earlier rows).
+void add_run(std::vector<ChangeRect>& rects, std::size_t row_start, int first, int last, int tile_y) {
+    const ChangeRect run{first * change_tile_size, tile_y * change_tile_size, (last - first + 1) * change_tile_size,
+                         change_tile_size};
+    for (std::size_t i = row_start; i-- > 0;) {
+        ChangeRect& above = rects[i];
+        if (above.x == run.x && above.width == run.width && above.y + above.height == run.y) {
+            above.height += change_tile_size;
+            return;
+        }
+    }
+    rects.push_back(run);
+}
+
+}  // namespace
+
+void mark_drawn(PictureChanges& changes, int x0, int y0, int x1, int y1) {
+    add_to_area(changes.marked, x0, y0, x1, y1);
+}
+
+void show_whole_again(PictureChanges& changes) { changes.whole = true; }
+
+bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::size_t most_rects) {
+    changes.rects.clear();
+    if (changes.whole) {
+        std::memcpy(changes.shown.data(), pixels, changes.shown.size());
+        changes.whole = false;
+        changes.marked = PictureArea{};
+        changes.rects.push_back(ChangeRect{0, 0, picture_width, picture_height});
+        return true;
+    }
+    if (!changes.marked.any) {
+        return false;
+    }
+    const PictureArea area = changes.marked;
+    changes.marked = PictureArea{};
+    int left = change_tiles_across;
+    int top = change_tiles_down;
+    int right = -1;
+    int bottom = -1;
+    std::size_t runs = 0;
+    for (int tile_y = area.y0 / change_tile_size; tile_y <= area.y1 / change_tile_size; ++tile_y) {
+        // Runs of rows before this one end at or above it; only those of the
+        // row above can be joined, and they start after `previous_rows`.
+        const std::size_t previous_rows = changes.rects.size();
+        int run_first = -1;
+        for (int tile_x = area.x0 / change_tile_size; tile_x <= area.x1 / change_tile_size + 1; ++tile_x) {
+            const bool changed =
+                tile_x <= area.x1 / change_tile_size && take_tile(changes.shown.data(), pixels, tile_x, tile_y);
+            if (changed) {
+                run_first = run_first < 0 ? tile_x : run_first;
+                left = std::min(left, tile_x);
+                right = std::max(right, tile_x);
+                top = std::min(top, tile_y);
+                bottom = std::max(bottom, tile_y);
+                continue;
+            }
+            if (run_first >= 0) {
+                ++runs;
+                if (changes.rects.size() <= most_rects) {
+                    add_run(changes.rects, previous_rows, run_first, tile_x - 1, tile_y);
+                }
+                run_first = -1;
+            }
+        }
+    }
+    if (runs == 0) {
+        return false;
+    }
+    if (changes.rects.size() > most_rects) {
+        changes.rects.assign(
+            1, ChangeRect{left * change_tile_size, top * change_tile_size, (right - left + 1) * change_tile_size,
+                          (bottom - top + 1) * change_tile_size});
+    }
+    return true;
+}
+
+}  // namespace korvel::platform

@@ -1,0 +1,50 @@
+// Which parts of the picture differ from what a display shows. Drawing marks
+// the area it may have touched; at each frame the marked area is compared,
+// tile by tile, with a copy of what was last shown, and only tiles holding a
+// pixel of another colour come out, as runs of tiles. A figure that crosses
+// the whole screen but changes a few pixels gives a few small runs.
+// Portable: every display (window, terminal, page) builds on it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace korvel::platform {
+
+// Tiles are square, of this many pixels a side; 640 and 480 are multiples.
+inline constexpr int change_tile_size = 8;
+inline constexpr int change_tiles_across = picture_width / change_tile_size;
+inline constexpr int change_tiles_down = picture_height / change_tile_size;
+
+// A rectangle of the picture, in pixels: left, top, width, height.
+struct ChangeRect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+struct PictureChanges {
+    std::array<std::uint8_t, static_cast<std::size_t>(picture_width) * picture_height> shown{};
+    PictureArea marked;             // drawn on since the last collect
+    bool whole = true;              // the display must be given the whole picture
+    std::vector<ChangeRect> rects;  // what the last collect found
+};
+
+// Drawing may have changed [x0, x1] x [y0, y1] (inclusive, clipped).
+void mark_drawn(PictureChanges& changes, int x0, int y0, int x1, int y1);
+// The display has lost what it showed (a new surface, a resize, an expose):
+// the next collect gives the whole picture.
+void show_whole_again(PictureChanges& changes);
+// Finds what differs between `pixels` and what is shown, takes it as shown,
+// and leaves it in `changes.rects`: runs of changed tiles, one rect a run,
+// runs of the same columns in consecutive tile rows joined. After
+// show_whole_again, one rect of the whole picture. With more than
+// `most_rects` runs, one rect around all of them. True when anything changed.
+bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::size_t most_rects);
+
+}  // namespace korvel::platform

@@ -1,0 +1,80 @@
+// korvel's command line: what each option asks for, and one line for
+// anything else.
+#include "platform/desktop/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+namespace korvel::platform {
+namespace {
+
+LaunchParse parse(std::vector<std::string_view> arguments, LaunchOptions& options) {
+    return parse_launch_options(arguments, options);
+}
+
+TEST(LaunchOptions, HelpVersionAndNothing) {
+    LaunchOptions options;
+    EXPECT_EQ(parse({}, options).outcome, LaunchOutcome::run);
+    EXPECT_EQ(parse({"-h"}, options).outcome, LaunchOutcome::help);
+    EXPECT_EQ(parse({"--help"}, options).outcome, LaunchOutcome::help);
+    EXPECT_EQ(parse({"--terminal", "--help"}, options).outcome, LaunchOutcome::help);
+    EXPECT_EQ(parse({"--version"}, options).outcome, LaunchOutcome::version);
+    EXPECT_NE(launch_usage().find("--window-keys"), std::string_view::npos);
+}
+
+TEST(LaunchOptions, EachOptionSetsItsField) {
+    LaunchOptions options;
+    ASSERT_EQ(parse({"--terminal", "--window-keys"}, options).outcome, LaunchOutcome::run);
+    EXPECT_TRUE(options.terminal);
+    EXPECT_TRUE(options.window_keys);
+    EXPECT_FALSE(options.root);
+    ASSERT_EQ(parse({"-root"}, options).outcome, LaunchOutcome::run);
+    EXPECT_TRUE(options.root);
+    EXPECT_FALSE(options.terminal);  // every parse starts afresh
+    ASSERT_EQ(parse({"--root"}, options).outcome, LaunchOutcome::run);
+    EXPECT_TRUE(options.root);
+
+    struct IdCase {
+        std::vector<std::string_view> arguments;
+        std::uint64_t id;
+    };
+    const IdCase ids[] = {
+        {{"--window-id", "4194311"}, 4194311},
+        {{"--window-id=0x400007"}, 0x400007},
+        {{"-window-id", "0X1f"}, 0x1F},
+    };
+    for (const IdCase& id_case : ids) {
+        ASSERT_EQ(parse(id_case.arguments, options).outcome, LaunchOutcome::run) << id_case.arguments[0];
+        EXPECT_TRUE(options.window_id_given);
+        EXPECT_EQ(options.window_id, id_case.id);
+    }
+}
+
+TEST(LaunchOptions, RefusalsAreOneLine) {
+    const std::vector<std::vector<std::string_view>> refused = {
+        {"-x"},
+        {"--colour"},
+        {"show"},
+        {"--terminal=yes"},
+        {"--window-id"},
+        {"--window-id", "0"},
+        {"--window-id", "12z"},
+        {"--window-id", "0x"},
+        {"--window-id", "99999999999"},
+        {"--root", "--window-id", "5"},
+        {"--terminal", "--root"},
+        {"--bad\nline\x1b[2J"},
+    };
+    for (const auto& arguments : refused) {
+        LaunchOptions options;
+        const LaunchParse parsed = parse(arguments, options);
+        EXPECT_EQ(parsed.outcome, LaunchOutcome::bad) << arguments[0];
+        EXPECT_FALSE(parsed.message.empty());
+        EXPECT_EQ(parsed.message.find_first_of("\n\x1b"), std::string::npos) << parsed.message;
+    }
+}
+
+}  // namespace
+}  // namespace korvel::platform

@@ -1,0 +1,147 @@
+// What a display is sent: the tiles whose pixels differ from what it shows,
+// never tiles that were only inside a drawing's box.
+#include "platform/changes/picture_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace korvel::platform {
+namespace {
+
+using Pixels = std::vector<std::uint8_t>;
+
+Pixels blank() { return Pixels(static_cast<std::size_t>(picture_width) * picture_height, 0); }
+
+void set_pixel(Pixels& pixels, int x, int y, std::uint8_t colour) {
+    pixels[static_cast<std::size_t>(y) * picture_width + static_cast<std::size_t>(x)] = colour;
+}
+
+bool covered(const std::vector<ChangeRect>& rects, int x, int y) {
+    for (const ChangeRect& rect : rects) {
+        if (x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A fresh tracker that has shown `pixels` once.
+PictureChanges showing(const Pixels& pixels) {
+    PictureChanges changes;
+    EXPECT_TRUE(collect_changes(changes, pixels.data(), 256));
+    return changes;
+}
+
+TEST(PictureChanges, FirstCollectAndAfterLossGiveTheWholePicture) {
+    Pixels pixels = blank();
+    PictureChanges changes = showing(pixels);
+    ASSERT_EQ(changes.rects.size(), 1U);
+    EXPECT_EQ(changes.rects[0].width, picture_width);
+    EXPECT_EQ(changes.rects[0].height, picture_height);
+    EXPECT_FALSE(collect_changes(changes, pixels.data(), 256));
+    show_whole_again(changes);
+    ASSERT_TRUE(collect_changes(changes, pixels.data(), 256));
+    EXPECT_EQ(changes.rects[0].width * changes.rects[0].height, picture_width * picture_height);
+}
+
+TEST(PictureChanges, AMarkedAreaThatKeptItsColoursSendsNothing) {
+    Pixels pixels = blank();
+    PictureChanges changes = showing(pixels);
+    // A black figure drawn over black: the whole screen marked, nothing new.
+    mark_drawn(changes, -100, -100, 2000, 2000);
+    EXPECT_FALSE(collect_changes(changes, pixels.data(), 256));
+    EXPECT_TRUE(changes.rects.empty());
+}
+
+TEST(PictureChanges, OnlyTilesWithAChangedPixelComeOut) {
+    Pixels pixels = blank();
+    PictureChanges changes = showing(pixels);
+    set_pixel(pixels, 5, 5, 3);       // tile (0, 0)
+    set_pixel(pixels, 639, 479, 15);  // the last tile
+    set_pixel(pixels, 320, 240, 1);   // tile (40, 30)
+    mark_drawn(changes, 0, 0, 639, 479);
+    ASSERT_TRUE(collect_changes(changes, pixels.data(), 256));
+    ASSERT_EQ(changes.rects.size(), 3U);
+    int area = 0;
+    for (const ChangeRect& rect : changes.rects) {
+        area += rect.width * rect.height;
+    }
+    EXPECT_EQ(area, 3 * change_tile_size * change_tile_size);
+    EXPECT_TRUE(covered(changes.rects, 5, 5));
+    EXPECT_TRUE(covered(changes.rects, 639, 479));
+    EXPECT_TRUE(covered(changes.rects, 320, 240));
+    // Taken as shown: the same picture again changes nothing.
+    mark_drawn(changes, 0, 0, 639, 479);
+    EXPECT_FALSE(collect_changes(changes, pixels.data(), 256));
+}
+
+TEST(PictureChanges, RunsJoinAcrossAndDown) {
+    Pixels pixels = blank();
+    PictureChanges changes = showing(pixels);
+    // A filled block of 3 x 2 tiles is one rect.
+    for (int y = 16; y < 32; ++y) {
+        for (int x = 24; x < 48; ++x) {
+            set_pixel(pixels, x, y, 9);
+        }
+    }
+    mark_drawn(changes, 24, 16, 47, 31);
+    ASSERT_TRUE(collect_changes(changes, pixels.data(), 256));
+    ASSERT_EQ(changes.rects.size(), 1U);
+    const ChangeRect rect = changes.rects[0];
+    EXPECT_EQ(rect.x, 24);
+    EXPECT_EQ(rect.y, 16);
+    EXPECT_EQ(rect.width, 24);
+    EXPECT_EQ(rect.height, 16);
+}
+
+TEST(PictureChanges, TooManyRunsBecomeOneRectAroundThem) {
+    Pixels pixels = blank();
+    PictureChanges changes = showing(pixels);
+    for (int x = 0; x < 640; x += 16) {  // 40 separate tiles in one row
+        set_pixel(pixels, x, 100, 4);
+    }
+    mark_drawn(changes, 0, 0, 639, 479);
+    ASSERT_TRUE(collect_changes(changes, pixels.data(), 10));
+    ASSERT_EQ(changes.rects.size(), 1U);
+    EXPECT_EQ(changes.rects[0].x, 0);
+    EXPECT_EQ(changes.rects[0].y, 96);
+    EXPECT_EQ(changes.rects[0].width, 632);
+    EXPECT_EQ(changes.rects[0].height, 8);
+}
+
+// Whatever is drawn, a display that copies the collected rects from the
+// picture ends up with the picture itself.
+TEST(PictureChanges, ADisplayCopyingTheRectsNeverKeepsAStalePixel) {
+    std::mt19937 chance(7);
+    Pixels pixels = blank();
+    PictureChanges changes;
+    Pixels display = blank();
+    for (int frame = 0; frame < 300; ++frame) {
+        const int dots = static_cast<int>(chance() % 400);
+        for (int i = 0; i < dots; ++i) {
+            const int x = static_cast<int>(chance() % picture_width);
+            const int y = static_cast<int>(chance() % picture_height);
+            set_pixel(pixels, x, y, static_cast<std::uint8_t>(chance() % 16));
+            mark_drawn(changes, x, y, x, y);
+        }
+        if (frame % 97 == 50) {
+            show_whole_again(changes);
+            display.assign(display.size(), 0xEE);  // the display lost its contents
+        }
+        collect_changes(changes, pixels.data(), frame % 2 == 0 ? 256 : 4);
+        for (const ChangeRect& rect : changes.rects) {
+            for (int y = rect.y; y < rect.y + rect.height; ++y) {
+                for (int x = rect.x; x < rect.x + rect.width; ++x) {
+                    const auto at = static_cast<std::size_t>(y) * picture_width + static_cast<std::size_t>(x);
+                    display[at] = pixels[at];
+                }
+            }
+        }
+        ASSERT_EQ(display, pixels) << "frame " << frame;
+    }
+}
+
+}  // namespace
+}  // namespace korvel::platform
