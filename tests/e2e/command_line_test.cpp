@@ -10,7 +10,7 @@
 namespace korvel::platform {
 namespace {
 
-LaunchParse parse(std::vector<std::string_view> arguments, LaunchOptions& options) {
+LaunchParse parse(const std::vector<std::string_view>& arguments, LaunchOptions& options) {
     return parse_launch_options(arguments, options);
 }
 

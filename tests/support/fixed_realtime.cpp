@@ -46,6 +46,7 @@ bool fixed_time(timespec& fixed) {
 
 extern "C" {
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's own names are reserved
 int clock_gettime(clockid_t clock, timespec* reading) {
     if ((clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE) && fixed_time(*reading)) {
         return 0;
@@ -53,6 +54,7 @@ int clock_gettime(clockid_t clock, timespec* reading) {
     return real_clock_gettime()(clock, reading);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's own names are reserved
 int gettimeofday(timeval* reading, void* /*zone*/) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -61,6 +63,7 @@ int gettimeofday(timeval* reading, void* /*zone*/) {
     return 0;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's own names are reserved
 time_t time(time_t* reading) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -12,19 +13,19 @@ namespace {
 
 using Pixels = std::vector<std::uint8_t>;
 
-Pixels blank() { return Pixels(static_cast<std::size_t>(picture_width) * picture_height, 0); }
+Pixels blank() {
+    Pixels pixels(static_cast<std::size_t>(picture_width) * picture_height, 0);
+    return pixels;
+}
 
 void set_pixel(Pixels& pixels, int x, int y, std::uint8_t colour) {
     pixels[static_cast<std::size_t>(y) * picture_width + static_cast<std::size_t>(x)] = colour;
 }
 
 bool covered(const std::vector<ChangeRect>& rects, int x, int y) {
-    for (const ChangeRect& rect : rects) {
-        if (x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(rects, [x, y](const ChangeRect& rect) {
+        return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+    });
 }
 
 // A fresh tracker that has shown `pixels` once.
