@@ -21,45 +21,11 @@ from korvel_e2e import (BLACK, PALETTE, REPORT_GREY, Korvel, Screenshot, Timing,
                         close_window, find_window, no_display_env, pointer_shown, press_keys, report_pattern,
                         wait_until, window_size)
 
-# Generous bounds: the machine may be small and busy.
-ENDS_SOON = 15
-PROMPT = b"Hit any key to return to system"
+import e2e_checks  # noqa: E402
+from e2e_checks import (CASES, ENDS_SOON, PROMPT, Failure, case, check, check_ended,  # noqa: E402,F401
+                        check_terminal_restored, shown_window)
 
-CASES = {}
 TIMING = None  # the show's virtual timing, from the recorder
-
-
-def case(function):
-    CASES[function.__name__] = function
-    return function
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def shown_window(x, run):
-    window = find_window(x.env)
-    check(window, "no window after %.1f s; the program %s; output %r" % (
-        run.elapsed(), "runs" if run.alive() else "ended with %r" % run.proc.returncode, run.output()))
-    return window
-
-
-def check_terminal_restored(run):
-    check(run.stty() == run.stty_before, "terminal settings differ after the run:\n  before %r\n  after  %r"
-          % (run.stty_before, run.stty()))
-
-
-def check_ended(run, expected, within=ENDS_SOON):
-    code = run.wait(within)
-    check(code is not None, "still running %.1f s after start" % run.elapsed())
-    check(code == expected, "exit status %r, expected %r; output %r" % (code, expected, run.output()))
-
 
 # --- no display ---------------------------------------------------------------
 
@@ -421,7 +387,18 @@ def input_from_dev_null_ends_at_first_poll(binary):
                 check(run.proc.stderr.read() == b"", "unexpected standard error")
 
 
+def load_feature_cases():
+    """Imports the cases_<feature>.py modules beside this file; each registers
+    its cases with @case."""
+    import importlib
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name in sorted(os.listdir(here)):
+        if name.startswith("cases_") and name.endswith(".py"):
+            importlib.import_module(name[:-3])
+
+
 def main():
+    load_feature_cases()
     if len(sys.argv) == 2 and sys.argv[1] == "--list":
         print("\n".join(CASES))
         return 0
@@ -429,7 +406,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     global TIMING
-    TIMING = Timing(os.path.abspath(sys.argv[2]))
+    TIMING = e2e_checks.TIMING = Timing(os.path.abspath(sys.argv[2]))
     name = sys.argv[3]
     try:
         CASES[name](os.path.abspath(sys.argv[1]))
