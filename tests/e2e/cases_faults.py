@@ -289,6 +289,19 @@ def background_start_brought_to_foreground_takes_the_terminal(binary):
             check(wait_until(quiet, 5), "the terminal is not quiet after fg: local flags %#o"
                   % termios.tcgetattr(shell.slave)[3])
             check(process_state(pid) not in ("T", "t", None), "state %r after fg" % process_state(pid))
+            # Stopped from outside and sent on in the background, it gives
+            # the terminal back and runs on without it; fg takes it again.
+            os.kill(pid, signal.SIGTSTP)
+            check(wait_until(lambda: process_state(pid) == "T", 5), "not stopped by SIGTSTP")
+            check(shell.wait_for(rb"Stopped"), "the shell did not see the stop: %r" % shell.output())
+            check(wait_until(lambda: shell.stty() == at_prompt, 5), "the terminal not given back when stopped")
+            shell.type(b"bg\n")
+            check(wait_until(lambda: process_state(pid) not in ("T", "t"), 5), "not running after bg")
+            time.sleep(1.0)
+            check(process_state(pid) not in ("T", "t", None), "state %r after bg" % process_state(pid))
+            check(shell.stty() == at_prompt, "the terminal taken in the background after bg")
+            shell.type(b"fg\n")
+            check(wait_until(quiet, 5), "the terminal is not quiet after the second fg")
             # A key typed in the terminal ends the show at its bouncer phase.
             shell.type(b"q")
             check(wait_until(lambda: process_state(pid) is None, e2e_checks.TIMING.first_poll + 15),
