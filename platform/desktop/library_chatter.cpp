@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
-// Present only in builds with a sanitizer, which reports there.
-extern "C" __attribute__((weak)) void __sanitizer_set_report_fd(void* fd);  // NOLINT(bugprone-reserved-identifier)
+// The sanitizers' own call for where their reports go, present only in
+// builds with one; its name and its descriptor-in-a-pointer are theirs.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming)
+extern "C" __attribute__((weak)) void __sanitizer_set_report_fd(void* fd);
 
 namespace korvel::platform {
 
@@ -23,6 +25,7 @@ void divert_library_chatter() {
     if (__sanitizer_set_report_fd != nullptr) {
         const int original = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
         if (original >= 0) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
             __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(original)));
         }
     }

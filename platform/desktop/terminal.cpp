@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,8 +22,8 @@ constexpr int rest_of_sequence_ms = 30;
 constexpr std::size_t longest_sequence = 16;
 
 struct TerminalRecord {
-    volatile bool console = false;  // standard input is a terminal the run may take
-    volatile bool saved = false;    // taken: its settings are noted for the end
+    volatile bool console = false;    // standard input is a terminal the run may take
+    volatile bool saved = false;      // taken: its settings are noted for the end
     volatile bool quiet_now = false;  // the quiet settings are in force
     termios settings{};
     termios quiet{};

@@ -4,6 +4,7 @@ that draw where nobody sees, libraries that talk on standard error, a start
 in the background of an interactive shell, and the command line."""
 
 import ctypes
+import fcntl
 import os
 import re
 import select
@@ -177,7 +178,6 @@ class InteractiveShell:
 
         def controlling_terminal():
             os.setsid()
-            import fcntl
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
         self.proc = subprocess.Popen(["bash", "--norc", "--noprofile", "-i"], stdin=slave, stdout=slave,
                                      stderr=slave, env=env, preexec_fn=controlling_terminal)
