@@ -108,6 +108,10 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     if (!open_window(pixels, palette)) {
         return false;
     }
+    if (protocol_fault() == ProtocolFault::other) {
+        close_window();  // the server refused the window's setting up
+        return false;
+    }
     frame_clock = FrameClock{monotonic_us(), 0};
     return true;
 }

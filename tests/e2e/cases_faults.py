@@ -313,6 +313,39 @@ def background_start_brought_to_foreground_takes_the_terminal(binary):
             shell.close()
 
 
+@case
+def background_report_waits_for_the_foreground(binary):
+    # The display goes while the run is in the background: the report is
+    # written as a background job's output, and its prompt is answered in
+    # the terminal once the run is in the foreground.
+    with Xvfb() as x:
+        shell = InteractiveShell(x.env)
+        try:
+            at_prompt = shell.stty()
+            pid = started_in_background(shell, binary)
+            check(find_window(x.env), "no window; the shell shows %r" % shell.output())
+            mark = len(shell.output())
+            time.sleep(1.0)
+            x.kill()
+            shown = shell.wait_for(re.escape(PROMPT), timeout=15, after=mark)
+            check(shown, "no report; the shell shows %r" % shell.output()[mark:])
+            written = shell.output()[mark:].replace(b"\r\r\n", b"\r\n")
+            check(re.search(REPORT_5 + b"\r\n" + re.escape(PROMPT) + b"$", written), "report %r" % written)
+            time.sleep(1.0)
+            check(process_state(pid) not in ("T", "t", None), "state %r while the prompt waits in the background"
+                  % process_state(pid))
+            check(shell.stty() == at_prompt, "the terminal taken in the background")
+            shell.type(b"fg\n")
+            check(wait_until(lambda: not termios.tcgetattr(shell.slave)[3] & termios.ECHO, 5),
+                  "the terminal not taken after fg")
+            shell.type(b"k")
+            check(wait_until(lambda: process_state(pid) is None, 10), "the prompt not answered")
+            check(exit_status_in_shell(shell) == 255, "exit status not 255: %r" % shell.output()[mark:])
+            check(shell.stty() == at_prompt, "the terminal's settings differ after the run")
+        finally:
+            shell.close()
+
+
 # --- the command line -------------------------------------------------------------
 
 @case
