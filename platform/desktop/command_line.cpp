@@ -52,10 +52,18 @@ bool parse_window_id(std::string_view text, std::uint64_t& id) {
 
 LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments, LaunchOptions& options) {
     options = LaunchOptions{};
+    bool options_ended = false;  // after "--", which ends the options
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
+        if (argument == "--" && !options_ended) {
+            options_ended = true;
+            continue;
+        }
         // Screen lockers pass X-style single-dash options (-root, -window-id).
         const bool x_style = argument == "-root" || argument == "-window-id";
+        if (options_ended) {
+            return bad("unexpected argument '" + std::string(argument) + "' (see --help)");
+        }
         if (x_style) {
             argument.remove_prefix(1);
         } else if (argument.starts_with("--")) {

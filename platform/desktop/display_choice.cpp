@@ -25,11 +25,12 @@ bool driver_shows_picture(const char* driver, const char* chosen_driver) {
     if (driver == nullptr) {
         return false;
     }
-    if (set(chosen_driver)) {
-        return true;
-    }
     const std::string_view name(driver);
-    return name == "x11" || name == "wayland";
+    // SDL's drivers that draw into memory nobody sees, whoever chose them.
+    if (name == "offscreen" || name == "dummy" || name == "evdev") {
+        return false;
+    }
+    return set(chosen_driver) || name == "x11" || name == "wayland";
 }
 
 }  // namespace korvel::platform

@@ -16,8 +16,9 @@ bool display_named(const char* display, const char* wayland_display, const char*
 // back to a driver that draws nowhere nor probes servers nobody named.
 std::string drivers_for(const char* display, const char* wayland_display);
 
-// Whether the driver SDL started is a real display: one the user chose by
-// SDL_VIDEODRIVER, or one that talks to a display server.
+// Whether the driver SDL started is a real display: one that talks to a
+// display server, or another the user chose by SDL_VIDEODRIVER, but never
+// one that draws where no person can see it (offscreen, dummy).
 bool driver_shows_picture(const char* driver, const char* chosen_driver);
 
 }  // namespace korvel::platform

@@ -50,10 +50,11 @@ Happening current_happening() {
     if (termination_signal() != 0) {
         return Happening::terminate_signal;
     }
-    if (display_watch().lost != 0) {
+    const ProtocolFault fault = protocol_fault();
+    if (display_watch().lost != 0 || fault == ProtocolFault::other) {
         return Happening::display_lost;
     }
-    if (window_state().closed) {
+    if (window_state().closed || fault == ProtocolFault::window_lost) {
         return Happening::window_closed;
     }
     return Happening::nothing;
@@ -107,6 +108,10 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     if (!open_window(pixels, palette)) {
         return false;
     }
+    if (protocol_fault() == ProtocolFault::other) {
+        close_window();  // the server refused the window's setting up
+        return false;
+    }
     frame_clock = FrameClock{monotonic_us(), 0};
     return true;
 }
@@ -120,6 +125,7 @@ Happening reach_time(std::int64_t virtual_us) {
             sleep_until(step.wake_us);
         }
         refresh_window();
+        take_terminal_in_foreground();
     }
     return current_happening();
 }
@@ -135,6 +141,7 @@ void close_picture() { close_window(); }
 // --- keys and standard input ----------------------------------------------
 
 bool take_key(Key& key, Happening& happening) {
+    take_terminal_in_foreground();
     pump_window();
     happening = current_happening();
     return take_window_key(key) || take_terminal_key(key);
@@ -178,6 +185,7 @@ void discard_keys() {
 Happening wait_for_key() {
     for (;;) {
         refresh_window();  // the report stays drawn through exposes and resizes
+        take_terminal_in_foreground();
         // A display that has gone ends nothing here: the report it caused
         // waits for its key in the terminal.
         if (const Happening happening = current_happening();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,7 +22,9 @@ constexpr int rest_of_sequence_ms = 30;
 constexpr std::size_t longest_sequence = 16;
 
 struct TerminalRecord {
-    volatile bool saved = false;
+    volatile bool console = false;    // standard input is a terminal the run may take
+    volatile bool saved = false;      // taken: its settings are noted for the end
+    volatile bool quiet_now = false;  // the quiet settings are in force
     termios settings{};
     termios quiet{};
     // Bytes read for a key but not part of it, taken before new ones.
@@ -59,45 +62,95 @@ bool read_byte(std::uint8_t& byte, int wait_ms) {
     }
 }
 
+// Whether the process's group is the terminal's foreground group, so that
+// it may change the terminal's settings and read it without being stopped.
+// A terminal that is not the process's controlling one stops nobody.
+bool in_foreground() {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground == -1 || foreground == getpgrp();
+}
+
+// Sets the terminal with SIGTTOU held back, so that putting settings back
+// never stops the process, even from the background. Safe in a signal
+// handler.
+void set_terminal(const termios& settings) {
+    sigset_t output_stop{};
+    sigset_t before{};
+    sigemptyset(&output_stop);
+    sigaddset(&output_stop, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &output_stop, &before);
+    tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Makes the terminal quiet when the process is in its foreground; noting
+// the settings first, the first time. Safe in a signal handler.
+void quiet_if_foreground() {
+    if (!terminal.console || terminal.quiet_now || !in_foreground()) {
+        return;
+    }
+    if (!terminal.saved) {
+        if (tcgetattr(STDIN_FILENO, &terminal.settings) != 0) {
+            terminal.console = false;
+            return;
+        }
+        termios quiet = terminal.settings;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
+        quiet.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+        quiet.c_cc[VMIN] = 0;
+        quiet.c_cc[VTIME] = 0;
+        terminal.quiet = quiet;
+        terminal.saved = true;
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &terminal.quiet);
+    terminal.quiet_now = true;
+}
+
 }  // namespace
 
 void quiet_terminal() {
-    if (isatty(STDIN_FILENO) != 1 || tcgetattr(STDIN_FILENO, &terminal.settings) != 0) {
+    terminal.console = isatty(STDIN_FILENO) == 1;
+    take_terminal_in_foreground();
+}
+
+void take_terminal_in_foreground() {
+    if (!terminal.console || terminal.quiet_now) {
         return;
     }
-    termios quiet = terminal.settings;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
-    quiet.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-    quiet.c_cc[VMIN] = 0;
-    quiet.c_cc[VTIME] = 0;
-    terminal.quiet = quiet;
-    terminal.saved = true;
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    // The stop and continue handlers take and give back the terminal too:
+    // not while this is halfway through noting its settings.
+    sigset_t stop_and_continue{};
+    sigset_t before{};
+    sigemptyset(&stop_and_continue);
+    sigaddset(&stop_and_continue, SIGTSTP);
+    sigaddset(&stop_and_continue, SIGCONT);
+    sigprocmask(SIG_BLOCK, &stop_and_continue, &before);
+    quiet_if_foreground();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void restore_terminal() {
-    if (terminal.saved) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &terminal.settings);
-        terminal.saved = false;
+    terminal.console = false;
+    if (terminal.quiet_now) {
+        set_terminal(terminal.settings);
+        terminal.quiet_now = false;
     }
+    terminal.saved = false;
 }
 
-bool terminal_is_quiet() { return terminal.saved; }
+bool terminal_is_quiet() { return terminal.quiet_now; }
 
 void relax_terminal() {
-    if (terminal.saved) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &terminal.settings);
+    if (terminal.quiet_now) {
+        set_terminal(terminal.settings);
+        terminal.quiet_now = false;
     }
 }
 
-void requiet_terminal() {
-    if (terminal.saved) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &terminal.quiet);
-    }
-}
+void requiet_terminal() { quiet_if_foreground(); }
 
 bool take_terminal_key(Key& key) {
-    if (!terminal.saved) {
+    if (!terminal.quiet_now) {
         return false;
     }
     std::array<std::uint8_t, longest_sequence> bytes{};
@@ -129,13 +182,13 @@ bool take_terminal_key(Key& key) {
 
 void discard_terminal_keys() {
     terminal.pending_count = 0;
-    if (terminal.saved) {
+    if (terminal.quiet_now) {
         tcflush(STDIN_FILENO, TCIFLUSH);
     }
 }
 
 bool terminal_key_ready() {
-    if (!terminal.saved) {
+    if (!terminal.quiet_now) {
         return false;
     }
     if (terminal.pending_count > 0 || terminal.gone) {

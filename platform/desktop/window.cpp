@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/desktop/display_choice.h"
+#include "platform/desktop/library_chatter.h"
 #include "platform/desktop/picture_geometry.h"
 #include "platform/desktop/presenting.h"
 #include "platform/desktop/window_events.h"
@@ -83,6 +84,8 @@ bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
     // turn SIGINT and SIGTERM into a quit event.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    divert_library_chatter();
+    catch_x_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }

@@ -21,6 +21,9 @@ TEST(LaunchOptions, HelpVersionAndNothing) {
     EXPECT_EQ(parse({"--help"}, options).outcome, LaunchOutcome::help);
     EXPECT_EQ(parse({"--terminal", "--help"}, options).outcome, LaunchOutcome::help);
     EXPECT_EQ(parse({"--version"}, options).outcome, LaunchOutcome::version);
+    EXPECT_EQ(parse({"--"}, options).outcome, LaunchOutcome::run);  // the end of the options, and none follows
+    EXPECT_EQ(parse({"--terminal", "--"}, options).outcome, LaunchOutcome::run);
+    EXPECT_TRUE(options.terminal);
     EXPECT_NE(launch_usage().find("--window-keys"), std::string_view::npos);
 }
 
@@ -66,6 +69,9 @@ TEST(LaunchOptions, RefusalsAreOneLine) {
         {"--root", "--window-id", "5"},
         {"--terminal", "--root"},
         {"--bad\nline\x1b[2J"},
+        {"--", "--help"},
+        {"--", "--"},
+        {"-", "x"},
     };
     for (const auto& arguments : refused) {
         LaunchOptions options;

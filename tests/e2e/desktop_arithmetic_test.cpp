@@ -109,7 +109,12 @@ TEST(DisplayChoice, OnlyRealDriversUnlessChosen) {
     EXPECT_FALSE(driver_shows_picture("offscreen", nullptr));
     EXPECT_FALSE(driver_shows_picture("dummy", nullptr));
     EXPECT_FALSE(driver_shows_picture("kmsdrm", ""));
-    EXPECT_TRUE(driver_shows_picture("offscreen", "offscreen"));
+    EXPECT_TRUE(driver_shows_picture("KMSDRM", "kmsdrm"));
+    // Drawing nowhere a person can see counts as no display, chosen or not.
+    EXPECT_FALSE(driver_shows_picture("offscreen", "offscreen"));
+    EXPECT_FALSE(driver_shows_picture("dummy", "DUMMY"));
+    EXPECT_FALSE(driver_shows_picture("evdev", "evdev"));
+    EXPECT_FALSE(driver_shows_picture("dummy", "x11,dummy"));
     EXPECT_FALSE(driver_shows_picture(nullptr, "x11"));
 }
 
