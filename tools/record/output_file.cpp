@@ -27,7 +27,7 @@ std::array<PartialFile, max_partial_files> partial_files{};
 
 // The signals whose default action ends the process and that a handler may
 // catch.
-constexpr std::array<int, 13> ending_signals{SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,
+constexpr std::array<int, 13> ending_signals{SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1,
                                              SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO};
 
 void remember_partial(const std::string& temp_path) {

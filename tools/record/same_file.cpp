@@ -38,8 +38,7 @@ bool same_output_file(const std::string& a, const std::string& b) {
     const bool a_exists = ::stat(a.c_str(), &status_a) == 0;
     const bool b_exists = ::stat(b.c_str(), &status_b) == 0;
     if (a_exists && b_exists) {
-        return status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino &&
-               !S_ISCHR(status_a.st_mode);
+        return status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino && !S_ISCHR(status_a.st_mode);
     }
     return !a_exists && !b_exists && place_of(a) == place_of(b);
 }
