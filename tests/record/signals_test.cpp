@@ -71,6 +71,7 @@ pid_t start_recorder(const ScratchDir& scratch, const Start& start) {
     words.emplace_back(KORVEL_RECORD_BINARY);
     words.insert(words.end(), long_run.begin(), long_run.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
