@@ -23,7 +23,8 @@ constexpr std::string_view usage_text =
     "  --raw FILE             the last picture, 640 x 480 bytes of colour indices,\n"
     "                         rows top to bottom\n"
     "  --png FILE             the last picture as an indexed PNG\n"
-    "  --gif FILE             the whole run as an animated GIF at the show's pace\n"
+    "  --gif FILE             the whole run as an animated GIF at the show's pace,\n"
+    "                         its last picture held 2 s before it starts again\n"
     "  --trace FILE           one line per drawing call: X Y RADIUS COLOUR ASPECT\n"
     "                         (ASPECT '-' when the call gives none)\n"
     "  --timed                with --trace: each line starts with the call's\n"
@@ -31,8 +32,8 @@ constexpr std::string_view usage_text =
     "  -h, --help             show this help and exit\n"
     "  --version              show the version and exit\n"
     "\n"
-    "Exit status: 0 when every file is written, 1 when writing fails or the show\n"
-    "fails, 2 for a bad command line.\n";
+    "Exit status: 0 when every file is written, 1 when a file cannot be opened or\n"
+    "written or the show fails, 2 for a bad command line.\n";
 
 bool two_digits(std::string_view text, std::size_t at, int limit, int& value) {
     const char high = text[at];
