@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
     case korvel::record::ParseOutcome::record: check_accepted(options); break;
-    case korvel::record::ParseOutcome::help: break;
+    case korvel::record::ParseOutcome::help:
+    case korvel::record::ParseOutcome::version: break;
     }
     return 0;
 }

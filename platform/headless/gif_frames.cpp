@@ -16,6 +16,11 @@ constexpr int colour_map_size = 32;  // the 16 colours and the transparent index
 constexpr int colour_bits = 8;
 constexpr std::int64_t longest_gif_delay_cs = 65535;
 
+constexpr std::int64_t frames_per_second = 60;
+
+// When frame boundary `frame` comes, in whole hundredths.
+std::int64_t frame_cs(std::int64_t frame) { return frame * 100 / frames_per_second; }
+
 std::size_t offset_of(int x, int y) { return static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x); }
 
 void note_failure(GifRecording& gif) {
@@ -178,7 +183,7 @@ void gif_present(GifRecording& gif, const std::uint8_t* pixels, PictureArea& cha
     if (!gif.started || gif.failed || !changed.any) {
         return;
     }
-    const std::int64_t now_cs = frame * 100 / 60;
+    const std::int64_t now_cs = frame_cs(frame);
     if (now_cs - gif.pending_cs < shortest_gif_delay_cs) {
         return;
     }
@@ -198,15 +203,19 @@ bool gif_finish(GifRecording& gif, const std::uint8_t* pixels, PictureArea& chan
     if (!gif.started) {
         note_failure(gif);
     }
-    const std::int64_t end_cs = virtual_us / 10000;
     if (gif.started && pixels != nullptr) {
+        // What was drawn since the last frame boundary shows at the next one,
+        // and stays for that frame at least, as the window would show it.
+        const std::int64_t shown_frame = virtual_us * frames_per_second / 1000000 + 1;
+        const std::int64_t shown_cs = frame_cs(shown_frame);
         const PictureArea area = really_changed(gif, pixels, changed);
         changed = PictureArea{};
         if (area.any) {
-            write_pending_until(gif, end_cs);
-            take_frame(gif, pixels, area, end_cs);
+            write_pending_until(gif, shown_cs);
+            take_frame(gif, pixels, area, shown_cs);
         }
-        write_pending_until(gif, end_cs);
+        const std::int64_t kept_cs = std::max(frame_cs(shown_frame + 1), gif.pending_cs + shortest_gif_delay_cs);
+        write_pending_until(gif, kept_cs + gif_end_hold_cs);
     }
     int error = 0;
     const bool closed = EGifCloseFile(gif.file, &error) != GIF_ERROR;

@@ -2,7 +2,10 @@
 // A frame holds only the rectangle that changed since the frame before, with
 // the pixels in it that did not change left transparent. Each frame is held
 // back until the next one is due, so that its delay is known when it is
-// written; the delays, in whole hundredths, add up to the virtual time.
+// written; the delays, in whole hundredths, add up to the virtual time at
+// which each next frame shows. The last picture stays for the frame in which
+// it shows, as in the window, and then for gif_end_hold_cs more, so that it
+// is seen before the animation starts again.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@ using platform::PictureArea;
 // frames due sooner are gathered into one.
 inline constexpr std::int64_t shortest_gif_delay_cs = 2;
 inline constexpr int gif_transparent_index = 16;
+inline constexpr std::int64_t gif_end_hold_cs = 200;
 
 struct GifRecording {
     GifFileType* file = nullptr;
@@ -46,7 +50,8 @@ void gif_begin(GifRecording& gif, const std::uint8_t* pixels, const platform::Rg
 // gathers what was drawn since the last frame written and is emptied when a
 // frame takes it.
 void gif_present(GifRecording& gif, const std::uint8_t* pixels, PictureArea& changed, std::int64_t frame);
-// The run ended at `virtual_us`: writes what is left and closes the file.
+// The run ended at `virtual_us`: writes what is left, holds the end, and
+// closes the file.
 // False when any write failed.
 bool gif_finish(GifRecording& gif, const std::uint8_t* pixels, PictureArea& changed, std::int64_t virtual_us);
 // Closes the file without finishing it, for a file that is to be thrown away.

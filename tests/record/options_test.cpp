@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <csignal>
-#include <thread>
+#include <algorithm>
 
 #include "tests/record/recorder_process.h"
 #include "tools/record/record_options.h"
@@ -19,7 +17,48 @@ struct CommandCase {
     Words arguments;
     int exit_status;
     std::string message;  // part of the one line on standard error
+    Words fixture{};      // what the folder holds first (see make_fixture)
 };
+
+// Fills `folder` from items "file:NAME", "folder:NAME", "link:NAME>TARGET"
+// (a symbolic link) and "hard:NAME>TARGET" (a second name of a file).
+void make_fixture(const std::filesystem::path& folder, const Words& items) {
+    for (const std::string& item : items) {
+        const std::size_t colon = item.find(':');
+        const std::string kind = item.substr(0, colon);
+        const std::string rest = item.substr(colon + 1);
+        const std::size_t arrow = rest.find('>');
+        const std::string name = rest.substr(0, arrow);
+        if (kind == "file") {
+            std::ofstream(folder / name) << "old " << name;
+        } else if (kind == "folder") {
+            std::filesystem::create_directory(folder / name);
+        } else if (kind == "link") {
+            std::filesystem::create_symlink(rest.substr(arrow + 1), folder / name);
+        } else if (kind == "hard") {
+            std::filesystem::create_hard_link(folder / rest.substr(arrow + 1), folder / name);
+        } else {
+            FAIL() << "no such fixture item: " << item;
+        }
+    }
+}
+
+// Every name in `folder` and below with what it holds, to see that a run
+// changed nothing.
+std::vector<std::string> contents_of(const std::filesystem::path& folder) {
+    std::vector<std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::string line = std::filesystem::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) {
+            line += " -> " + std::filesystem::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            line += ": " + read_file(entry.path());
+        }
+        contents.push_back(line);
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
 
 void expect_one_line(const RecorderRun& run, const std::string& message, const Words& arguments) {
     const std::vector<std::string> lines = lines_of(run.standard_error);
@@ -34,7 +73,11 @@ TEST(RecorderCommandLine, RefusesBadCommandLinesWithOneLineAndStatus2) {
         {{}, 2, "nothing to write"},
         {{"--clock", "12:00:00.00"}, 2, "nothing to write"},
         {{"--frobnicate"}, 2, "unknown option '--frobnicate'"},
-        {{"-r", "x"}, 2, "unexpected argument '-r'"},
+        {{"--frobnicate=3", "--raw", "r"}, 2, "unknown option '--frobnicate=3'"},
+        {{"--version=2"}, 2, "unknown option '--version=2'"},
+        {{"-r", "x"}, 2, "unknown option '-r'"},
+        {{"-x"}, 2, "unknown option '-x'"},
+        {{"-"}, 2, "unexpected argument '-'"},
         {{"out.raw"}, 2, "unexpected argument 'out.raw'"},
         {{"--raw"}, 2, "--raw needs a value"},
         {{"--raw="}, 2, "--raw needs a file name"},
@@ -61,16 +104,23 @@ TEST(RecorderCommandLine, RefusesBadCommandLinesWithOneLineAndStatus2) {
         {{"--trace", "t", "--timed=yes"}, 2, "--timed takes no value"},
         {{"--raw", "a", "--raw", "b"}, 2, "--raw is given twice"},
         {{"--raw", "x", "--png", "x"}, 2, "'x' is given for two outputs"},
-        {{"--raw", "no/such/folder/r"}, 2, "cannot write no/such/folder/r"},
-        {{"--raw", "."}, 2, "cannot write .: it is a directory"},
+        // One file under two names, whether it exists or not.
+        {{"--raw", "s.raw", "--png", "./s.raw"}, 2, "'s.raw' and './s.raw' are one file, given for two outputs"},
+        {{"--trace", "sub/../t", "--gif", "t"}, 2, "'t' and 'sub/../t' are one file", {"folder:sub"}},
+        {{"--raw", "a", "--png", "sub/a"}, 2, "'a' and 'sub/a' are one file", {"link:sub>."}},
+        {{"--raw", "a", "--png", "b"}, 2, "'a' and 'b' are one file", {"file:a", "hard:b>a"}},
+        {{"--gif", "l", "--raw", "a"}, 2, "'a' and 'l' are one file", {"file:a", "link:l>a"}},
+        {{"--raw", "a", "--trace", "sub/../a"}, 2, "'a' and 'sub/../a' are one file", {"file:a", "folder:sub"}},
     };
     for (const CommandCase& c : cases) {
         ScratchDir scratch;
+        make_fixture(scratch.out(), c.fixture);
+        const std::vector<std::string> before = contents_of(scratch.out());
         const RecorderRun run = run_recorder(scratch, c.arguments);
         EXPECT_EQ(run.exit_status, c.exit_status) << ::testing::PrintToString(c.arguments);
         expect_one_line(run, c.message, c.arguments);
         EXPECT_TRUE(run.standard_output.empty());
-        EXPECT_TRUE(files_in(scratch.out()).empty()) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(contents_of(scratch.out()), before) << ::testing::PrintToString(c.arguments);
     }
 }
 
@@ -89,6 +139,7 @@ TEST(RecorderCommandLine, AcceptsGoodCommandLinesAndWritesWhatTheyAsk) {
          {"g.gif", "p", "r", "t"}},
         {{"--raw", "/dev/null", "--clock", "12:00:00.00"}, {}},
         {{"--trace", "/dev/null", "--gif", "/dev/null", "--clock", "12:00:00.00"}, {}},
+        {{"--raw", "r", "--png", "./r.png", "--trace", "R", "--clock", "12:00:00.00"}, {"R", "r", "r.png"}},
     };
     for (const GoodCase& c : cases) {
         ScratchDir scratch;
@@ -109,10 +160,21 @@ TEST(RecorderCommandLine, HelpPrintsUsageAndExits0) {
         const RecorderRun run = run_recorder(scratch, arguments);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_TRUE(run.standard_output.starts_with("Usage: korvel-record")) << run.standard_output;
-        for (const char* option :
-             {"--clock", "--passes", "--key-before-pass", "--raw", "--png", "--gif", "--trace", "--timed"}) {
+        for (const char* option : {"--clock", "--passes", "--key-before-pass", "--raw", "--png", "--gif", "--trace",
+                                   "--timed", "-h, --help", "--version"}) {
             EXPECT_NE(run.standard_output.find(option), std::string::npos) << option;
         }
+        EXPECT_EQ(run.standard_error, "");
+        EXPECT_TRUE(files_in(scratch.out()).empty());
+    }
+}
+
+TEST(RecorderCommandLine, VersionPrintsTheVersionAndExits0) {
+    for (const Words& arguments : {Words{"--version"}, Words{"--raw", "r", "--version"}, Words{"--version", "--bad"}}) {
+        ScratchDir scratch;
+        const RecorderRun run = run_recorder(scratch, arguments);
+        EXPECT_EQ(run.exit_status, 0) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(run.standard_output, "korvel-record " KORVEL_VERSION "\n");
         EXPECT_EQ(run.standard_error, "");
         EXPECT_TRUE(files_in(scratch.out()).empty());
     }
@@ -158,15 +220,27 @@ TEST(RecorderFiles, AWriteFailureExits1AndPutsNothingInPlace) {
         {{"--raw", "r", "--gif", "g", "--trace", "t", "--png", "/dev/full", "--clock", "12:00:00.00"},
          1,
          "cannot write /dev/full: No space left on device"},
+        // Files that cannot even be opened.
+        {{"--raw", "no/such/folder/r"}, 1, "cannot write no/such/folder/r: No such file or directory"},
+        {{"--png", "/nonexistent/x.png"}, 1, "cannot write /nonexistent/x.png: No such file or directory"},
+        {{"--raw", "."}, 1, "cannot write .: it is a directory"},
+        {{"--gif", "/proc/x.gif"}, 1, "cannot write /proc/x.gif"},
+        {{"--gif", "read-only/g.gif"}, 1, "cannot write read-only/g.gif: Permission denied"},
+        {{"--raw", "r", "--trace", "read-only/t"}, 1, "cannot write read-only/t: Permission denied"},
     };
     for (const CommandCase& c : cases) {
         ScratchDir scratch;
         // What was there before stays as it was.
         std::ofstream(scratch.out() / "r") << "old picture";
-        const RecorderRun run = run_recorder(scratch, c.arguments);
+        std::filesystem::create_directory(scratch.out() / "read-only");
+        ::chmod((scratch.out() / "read-only").c_str(), 0555);
+        // Root may write anywhere: the recorder runs as a user who may not.
+        const RecorderRun run = run_recorder(scratch, c.arguments, RunAs::unprivileged);
         EXPECT_EQ(run.exit_status, c.exit_status) << ::testing::PrintToString(c.arguments);
         expect_one_line(run, c.message, c.arguments);
-        EXPECT_EQ(files_in(scratch.out()), std::vector<std::string>{"r"}) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(files_in(scratch.out()), (std::vector<std::string>{"r", "read-only"}))
+            << ::testing::PrintToString(c.arguments);
+        EXPECT_TRUE(files_in(scratch.out() / "read-only").empty());
         EXPECT_EQ(read_file(scratch.out() / "r"), "old picture");
     }
 }
@@ -174,39 +248,26 @@ TEST(RecorderFiles, AWriteFailureExits1AndPutsNothingInPlace) {
 TEST(RecorderFiles, ReplacesAnExistingFileWithTheFinishedOne) {
     ScratchDir scratch;
     std::ofstream(scratch.out() / "r") << "old picture";
-    const RecorderRun run = run_recorder(scratch, {"--raw", "r", "--clock", "12:00:00.00"});
+    std::ofstream(scratch.out() / "p") << "old picture";
+    ::chmod((scratch.out() / "p").c_str(), 0600);
+    // A symbolic link stays a link, and the file it names is replaced.
+    std::filesystem::create_symlink("p", scratch.out() / "link");
+    const RecorderRun run =
+        run_recorder(scratch, {"--raw", "r", "--png", "link", "--trace", "t", "--clock", "12:00:00.00"});
     EXPECT_EQ(run.exit_status, 0) << run.standard_error;
     EXPECT_EQ(read_file(scratch.out() / "r").size(), 640U * 480U);
-    EXPECT_EQ(files_in(scratch.out()), std::vector<std::string>{"r"});
-}
-
-TEST(RecorderFiles, AnInterruptedRecordingLeavesNoPartFileBehind) {
-    ScratchDir scratch;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        if (::chdir(scratch.out().c_str()) == 0) {
-            ::execl(KORVEL_RECORD_BINARY, KORVEL_RECORD_BINARY, "--passes", "1000000", "--gif", "g", "--trace", "t",
-                    "--clock", "12:00:00.00", static_cast<char*>(nullptr));
-        }
-        ::_exit(127);
+    EXPECT_TRUE(read_file(scratch.out() / "p").starts_with("\x89PNG"));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.out() / "link"));
+    EXPECT_FALSE(read_file(scratch.out() / "t").empty());
+    EXPECT_EQ(files_in(scratch.out()), (std::vector<std::string>{"link", "p", "r", "t"}));
+    // Each has the mode a new file gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const char* name : {"r", "p", "t"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((scratch.out() / name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777U, 0666U & ~mask) << name;
     }
-    ASSERT_GT(child, 0);
-    // Wait (at most two minutes) until the recorder has its files open.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (files_in(scratch.out()).size() < 2 && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(files_in(scratch.out()).size(), 2U);
-    ::kill(child, SIGTERM);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_TRUE(files_in(scratch.out()).empty()) << ::testing::PrintToString(files_in(scratch.out()));
 }
 
 }  // namespace

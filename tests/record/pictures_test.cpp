@@ -1,6 +1,7 @@
 // The picture files read back with libpng and giflib: the PNG holds the last
 // picture through the 16-colour palette, and the GIF played frame over frame
-// ends on the same picture, with delays that add up to the run's virtual time.
+// ends on the same picture, with delays that add up to the run's virtual time
+// and the last picture held 2 s before the animation starts again.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -67,6 +68,7 @@ void expect_png_matches(const std::filesystem::path& path, const std::string& ra
 struct PlayedGif {
     std::vector<std::uint8_t> picture;  // the last frame, as colour indices
     std::int64_t delay_cs = 0;
+    std::int64_t last_delay_cs = 0;
     std::size_t frames = 0;
     std::size_t frame_pixels = 0;  // the pixels the frames after the first store
     bool palette_right = false;
@@ -102,6 +104,7 @@ PlayedGif play_gif(const std::filesystem::path& path) {
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         DGifSavedExtensionToGCB(gif, f, &control);
         played.delay_cs += control.DelayTime;
+        played.last_delay_cs = control.DelayTime;
         const GifImageDesc& area = frame.ImageDesc;
         if (f == 0) {
             played.first_frame_whole = area.Left == 0 && area.Top == 0 && area.Width == 640 && area.Height == 480;
@@ -132,7 +135,14 @@ void expect_gif_matches(const std::filesystem::path& path, const Recorded& recor
     EXPECT_TRUE(std::equal(played.picture.begin(), played.picture.end(), recorded.raw.begin(), recorded.raw.end(),
                            [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
         << "the GIF does not end on the last picture";
-    EXPECT_EQ(played.delay_cs, recorded.virtual_us / 10000);
+    // The last picture shows at the next 1/60 s frame and stays for that
+    // frame (no less than the 2 hundredths viewers keep to), then 2 s more.
+    constexpr std::int64_t end_hold_cs = 200;
+    EXPECT_GE(played.last_delay_cs, end_hold_cs + 2);
+    EXPECT_LE(played.last_delay_cs, end_hold_cs + 4);
+    const std::int64_t run_cs = recorded.virtual_us / 10000;
+    EXPECT_GT(played.delay_cs, run_cs + end_hold_cs);
+    EXPECT_LE(played.delay_cs, run_cs + end_hold_cs + 4);
     // Frames come at least every few hundredths while the show draws...
     EXPECT_GT(played.frames, static_cast<std::size_t>(recorded.virtual_us / 10000 / 4));
     // ...and each holds only the rectangle that changed: on average a small

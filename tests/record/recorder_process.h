@@ -3,6 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,9 +61,33 @@ struct RecorderRun {
     std::string standard_error;
 };
 
+// Who runs the recorder. Root may write where nobody else may, so a test of a
+// folder that cannot be written runs it as the user "nobody" when the tests
+// run as root (its scratch folder then belongs to that user).
+enum class RunAs { tester, unprivileged };
+
+// The user and group "nobody", or false when there is none.
+inline bool nobody_ids(uid_t& user, gid_t& group) {
+    const passwd* entry = ::getpwnam("nobody");
+    if (entry == nullptr) {
+        return false;
+    }
+    user = entry->pw_uid;
+    group = entry->pw_gid;
+    return true;
+}
+
 // Runs korvel-record with `arguments` in `scratch.out()`, standard input from
 // /dev/null, and waits for it to end.
-inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std::string>& arguments) {
+inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std::string>& arguments,
+                                RunAs who = RunAs::tester) {
+    uid_t user = 0;
+    gid_t group = 0;
+    const bool drop = who == RunAs::unprivileged && ::geteuid() == 0;
+    if (drop && (!nobody_ids(user, group) || ::chmod(scratch.path.c_str(), 0755) != 0 ||
+                 ::chown(scratch.out().c_str(), user, group) != 0)) {
+        return RecorderRun{};
+    }
     const std::filesystem::path output_capture = scratch.path / "stdout";
     const std::filesystem::path error_capture = scratch.path / "stderr";
     std::vector<std::string> words{KORVEL_RECORD_BINARY};
@@ -79,7 +106,13 @@ inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std
         const int output = ::open(output_capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int error = ::open(error_capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-            ::dup2(error, 2) < 0 || ::chdir(scratch.out().c_str()) != 0) {
+            ::dup2(error, 2) < 0) {
+            ::_exit(127);
+        }
+        if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)) {
+            ::_exit(127);
+        }
+        if (::chdir(scratch.out().c_str()) != 0) {
             ::_exit(127);
         }
         ::execv(argv[0], argv.data());

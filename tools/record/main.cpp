@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
         std::fwrite(usage.data(), 1, usage.size(), stdout);
         return std::fflush(stdout) == 0 ? korvel::record::exit_written : korvel::record::exit_failed;
     }
+    case korvel::record::ParseOutcome::version:
+        std::fputs("korvel-record " KORVEL_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? korvel::record::exit_written : korvel::record::exit_failed;
     case korvel::record::ParseOutcome::bad:
         std::fprintf(stderr, "korvel-record: %s\n", parsed.message.c_str());
         return korvel::record::exit_bad_usage;

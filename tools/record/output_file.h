@@ -1,7 +1,10 @@
-// An output file that is written under a temporary name beside its place and
-// renamed into place only once it is complete, so that a failed or
-// interrupted recording never leaves a half-written file under the name asked
-// for. Devices and pipes (/dev/null, /dev/stdout, a FIFO) are written in place.
+// An output file that is written as an unnamed file in the folder of its
+// place and linked into place only once it is complete, so that neither a
+// failed recording nor any signal, SIGKILL included, leaves a half-written
+// file behind. Where the file system has no unnamed files, it is written
+// under a temporary name beside its place and renamed into place instead; the
+// ending signals then remove that name. Devices and pipes (/dev/null,
+// /dev/stdout, a FIFO) are written in place.
 #pragma once
 
 #include <string>
@@ -9,21 +12,27 @@
 namespace korvel::record {
 
 struct OutputFile {
-    std::string path;       // where the file is wanted
-    std::string temp_path;  // where it is written until it is complete; empty when written in place
-    int fd = -1;            // open for writing until a writer takes it over
+    std::string path;       // where the file is wanted (for a symbolic link, the file it names)
+    std::string temp_path;  // the name it has while not in place; empty when it has none
+    int fd = -1;            // open for writing until the file is committed or discarded
+    bool unnamed = false;   // fd is an unnamed file, which nothing leaves behind
 };
 
 // Opens `file` for `path`. False with a message (without the program's name)
 // when it cannot be written.
 bool open_output(OutputFile& file, const std::string& path, std::string& message);
-// Puts the complete file in place. False with a message when it cannot.
+// A descriptor of the file of its own, for a writer that closes it when it is
+// done; -1 when none can be made.
+int writer_fd(const OutputFile& file);
+// Puts the complete file in place once every writer has closed its
+// descriptor. False with a message when it cannot.
 bool commit_output(OutputFile& file, std::string& message);
-// Throws away what was written; closes the descriptor if nobody took it over.
+// Throws away what was written and closes the file.
 void discard_output(OutputFile& file);
 
-// From now on SIGINT, SIGTERM and SIGHUP remove the temporary files before
-// they end the process as they would have.
+// From now on the signals that end the process remove any temporary names
+// before they end it as they would have. A signal that was ignored when the
+// process started (SIGHUP under nohup) stays ignored.
 void remove_partial_files_on_signals();
 
 }  // namespace korvel::record

@@ -1,14 +1,15 @@
 #include "tools/record/record_options.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
+
+#include "tools/record/same_file.h"
 
 namespace korvel::record {
 namespace {
 
 constexpr std::string_view usage_text =
     "Usage: korvel-record [OPTION]...\n"
+    "       korvel-record -h | --help | --version\n"
     "Runs the show without a window, as fast as the machine allows, and writes\n"
     "what it drew. Give at least one of --raw, --png, --gif and --trace.\n"
     "\n"
@@ -22,15 +23,17 @@ constexpr std::string_view usage_text =
     "  --raw FILE             the last picture, 640 x 480 bytes of colour indices,\n"
     "                         rows top to bottom\n"
     "  --png FILE             the last picture as an indexed PNG\n"
-    "  --gif FILE             the whole run as an animated GIF at the show's pace\n"
+    "  --gif FILE             the whole run as an animated GIF at the show's pace,\n"
+    "                         its last picture held 2 s before it starts again\n"
     "  --trace FILE           one line per drawing call: X Y RADIUS COLOUR ASPECT\n"
     "                         (ASPECT '-' when the call gives none)\n"
     "  --timed                with --trace: each line starts with the call's\n"
     "                         virtual begin time in milliseconds\n"
-    "  --help                 show this help and exit\n"
+    "  -h, --help             show this help and exit\n"
+    "  --version              show the version and exit\n"
     "\n"
-    "Exit status: 0 when every file is written, 1 when writing fails or the show\n"
-    "fails, 2 for a bad command line.\n";
+    "Exit status: 0 when every file is written, 1 when a file cannot be opened or\n"
+    "written or the show fails, 2 for a bad command line.\n";
 
 bool two_digits(std::string_view text, std::size_t at, int limit, int& value) {
     const char high = text[at];
@@ -87,12 +90,6 @@ struct Given {
     bool timed = false;
 };
 
-// A device such as /dev/null takes any number of outputs.
-bool is_device(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
-}
-
 // A refusal; control characters from the command line (a newline above all)
 // are shown as '?', so that the message stays one line and does nothing to
 // the terminal.
@@ -126,9 +123,13 @@ ParseResult check_together(const Given& given, RecordOptions& options) {
                                                 &options.trace_path};
     for (std::size_t i = 0; i < paths.size(); ++i) {
         for (std::size_t j = i + 1; j < paths.size(); ++j) {
-            if (!paths[i]->empty() && *paths[i] == *paths[j] && !is_device(*paths[i])) {
+            if (paths[i]->empty() || paths[j]->empty() || !same_output_file(*paths[i], *paths[j])) {
+                continue;
+            }
+            if (*paths[i] == *paths[j]) {
                 return bad("'" + *paths[i] + "' is given for two outputs");
             }
+            return bad("'" + *paths[i] + "' and '" + *paths[j] + "' are one file, given for two outputs");
         }
     }
     return ParseResult{};
@@ -149,6 +150,9 @@ ParseResult parse_record_options(const std::vector<std::string_view>& arguments,
         if (argument == "--help" || argument == "-h") {
             return ParseResult{ParseOutcome::help, {}};
         }
+        if (argument == "--version") {
+            return ParseResult{ParseOutcome::version, {}};
+        }
         if (argument == "--") {
             break;
         }
@@ -157,7 +161,7 @@ ParseResult parse_record_options(const std::vector<std::string_view>& arguments,
     Given given;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (argument.size() < 3 || !argument.starts_with("--")) {
+        if (argument.size() < 2 || !argument.starts_with("-") || argument == "--") {
             return bad("unexpected argument '" + std::string(argument) + "' (see --help)");
         }
         const std::size_t equals = argument.find('=');
@@ -187,7 +191,7 @@ ParseResult parse_record_options(const std::vector<std::string_view>& arguments,
         } else if (name == "--timed") {
             seen = &given.timed;
         } else {
-            return bad("unknown option '" + std::string(name) + "' (see --help)");
+            return bad("unknown option '" + std::string(argument) + "' (see --help)");
         }
         if (*seen) {
             return bad(std::string(name) + " is given twice");

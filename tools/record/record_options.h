@@ -23,7 +23,7 @@ struct RecordOptions {
     bool timed = false;
 };
 
-enum class ParseOutcome { record, help, bad };
+enum class ParseOutcome { record, help, version, bad };
 
 struct ParseResult {
     ParseOutcome outcome = ParseOutcome::record;

@@ -1,5 +1,7 @@
 #include "tools/record/recording.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -50,13 +52,6 @@ void discard_all(std::array<OutputFile, output_kinds>& files) {
     }
 }
 
-// Takes the descriptor out of `file` for a writer that closes it.
-int take_fd(OutputFile& file) {
-    const int fd = file.fd;
-    file.fd = -1;
-    return fd;
-}
-
 // Sets up the platform as the recorder has it: keys only from the script,
 // standard input never read, nobody at a console to answer a report.
 void set_up_platform(const RecordOptions& options, std::FILE* trace, headless::GifRecording* gif) {
@@ -94,28 +89,36 @@ int record(const RecordOptions& options, std::FILE* errors) {
         if (!paths[kind]->empty() && !open_output(files[kind], *paths[kind], message)) {
             discard_all(files);
             say(errors, message);
-            return exit_bad_usage;
+            return exit_failed;
         }
     }
 
     std::FILE* trace = nullptr;
     if (!options.trace_path.empty()) {
-        trace = ::fdopen(take_fd(files[trace_output]), "w");
+        errno = 0;
+        const int trace_fd = writer_fd(files[trace_output]);
+        trace = trace_fd < 0 ? nullptr : ::fdopen(trace_fd, "w");
         if (trace == nullptr || std::setvbuf(trace, nullptr, _IOFBF, trace_buffer_bytes) != 0) {
+            const int cause = errno;
+            if (trace != nullptr) {
+                std::fclose(trace);
+            } else if (trace_fd >= 0) {
+                ::close(trace_fd);
+            }
             discard_all(files);
-            say(errors, "cannot write " + options.trace_path);
-            return exit_bad_usage;
+            say(errors, "cannot write " + options.trace_path + ": " + std::strerror(cause != 0 ? cause : EIO));
+            return exit_failed;
         }
     }
     headless::GifRecording gif;
     const bool gif_wanted = !options.gif_path.empty();
-    if (gif_wanted && !headless::gif_open(gif, take_fd(files[gif_output]))) {
+    if (gif_wanted && !headless::gif_open(gif, writer_fd(files[gif_output]))) {
         if (trace != nullptr) {
             std::fclose(trace);
         }
         discard_all(files);
         say(errors, "cannot write " + options.gif_path + ": " + headless::gif_error_text(gif));
-        return exit_bad_usage;
+        return exit_failed;
     }
 
     set_up_platform(options, trace, gif_wanted ? &gif : nullptr);
@@ -132,12 +135,12 @@ int record(const RecordOptions& options, std::FILE* errors) {
     const ScreenState& screen = screen_state();
     std::string why;
     if (good && !options.raw_path.empty() &&
-        !write_raw_picture(take_fd(files[raw_output]), screen.pixels.data(), why)) {
+        !write_raw_picture(writer_fd(files[raw_output]), screen.pixels.data(), why)) {
         good = false;
         message = "cannot write " + options.raw_path + ": " + why;
     }
     if (good && !options.png_path.empty() &&
-        !write_png_picture(take_fd(files[png_output]), screen.pixels.data(), screen.palette.data(), why)) {
+        !write_png_picture(writer_fd(files[png_output]), screen.pixels.data(), screen.palette.data(), why)) {
         good = false;
         message = "cannot write " + options.png_path + ": " + why;
     }
