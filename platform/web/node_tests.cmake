@@ -49,3 +49,18 @@ target_compile_options(korvel_ellipse_tests_node PRIVATE -sDISABLE_EXCEPTION_CAT
 target_link_options(korvel_ellipse_tests_node PRIVATE ${node_test_options})
 target_link_libraries(korvel_ellipse_tests_node PRIVATE korvel_show korvel_headless_node gtest_main)
 gtest_discover_tests(korvel_ellipse_tests_node TEST_PREFIX node. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+
+# The built page in Debian's headless Chromium, against the recorder of the
+# native release build (the same show on the headless platform).
+set(KORVEL_RECORDER ${PROJECT_SOURCE_DIR}/build/release/tools/record/korvel-record CACHE FILEPATH
+    "The native recorder whose pictures the page's are compared with")
+set(page_checks ${PROJECT_SOURCE_DIR}/tests/web/page_checks.py)
+execute_process(COMMAND /usr/bin/python3 ${page_checks} --list OUTPUT_VARIABLE page_cases
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" page_cases "${page_cases}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_checks})
+foreach(page_case IN LISTS page_cases)
+  add_test(NAME page.${page_case} COMMAND /usr/bin/python3 ${page_checks} ${CMAKE_BINARY_DIR}/page ${KORVEL_RECORDER}
+                                          ${page_case})
+  set_tests_properties(page.${page_case} PROPERTIES TIMEOUT 120 LABELS page)
+endforeach()
