@@ -239,6 +239,34 @@ def case_hidden_page_pauses_the_show(page, recorder):
         server.close()
 
 
+def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder):
+    """A page that cannot draw is a display without the graphics mode: the
+    fatal report, naming the show's call of the mode switch as the desktop
+    does, waits for a key, then the run ends with exit code 255."""
+    site = subprocess.run(["grep", "-n", "set_screen_mode(", os.path.join(os.path.dirname(__file__), "..", "..",
+                                                                         "show", "cycle.cpp")],
+                          capture_output=True, text=True, check=True).stdout.split(":")[0]
+    server = PageServer(page)
+    browser = Browser(1000, 800)
+    try:
+        browser.call("Page.addScriptToEvaluateOnNewDocument",
+                     source="HTMLCanvasElement.prototype.getContext = function () { return null; };")
+        browser.navigate(server.url + "index.html")
+        report = "(document.getElementById('report') || {textContent: ''}).textContent"
+        browser.wait_for(report + ".includes('Hit any key to return to system')", 20)
+        time.sleep(0.3)
+        assert browser.evaluate("document.getElementById('ended').hidden"), "the run ended without a key"
+        browser.key("Space", " ", 32)
+        browser.wait_for("!document.getElementById('ended').hidden", 10)
+        text = browser.evaluate(report)
+        want = "\r\nIllegal function call in module KORVEL   at address %04X:" % int(site)
+        assert text.startswith(want), "report %r, want it to start %r" % (text, want)
+        assert browser.evaluate("document.getElementById('ended').dataset.exitCode") == "255"
+    finally:
+        browser.close()
+        server.close()
+
+
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
 
 

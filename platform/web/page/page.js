@@ -39,7 +39,8 @@
     createKorvel({
       canvas: canvas,
       onOutput: function (text) { report.textContent += text; },
-      onEnded: function () {
+      onEnded: function (exitCode) {
+        ended.dataset.exitCode = String(exitCode);
         canvas.hidden = true;
         ended.hidden = false;
         again.focus();
