@@ -244,9 +244,11 @@ def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder):
     """A page that cannot draw is a display without the graphics mode: the
     fatal report, naming the show's call of the mode switch as the desktop
     does, waits for a key, then the run ends with exit code 255."""
-    site = subprocess.run(["grep", "-n", "set_screen_mode(", os.path.join(os.path.dirname(__file__), "..", "..",
-                                                                         "show", "cycle.cpp")],
-                          capture_output=True, text=True, check=True).stdout.split(":")[0]
+    # The place as the desktop's report gives it: the call's line, and the
+    # column of its opening parenthesis.
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "show", "cycle.cpp")) as f:
+        line, column = next((number, text.index("set_screen_mode(") + len("set_screen_mode") + 1)
+                            for number, text in enumerate(f, 1) if "set_screen_mode(" in text)
     server = PageServer(page)
     browser = Browser(1000, 800)
     try:
@@ -260,8 +262,8 @@ def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder):
         browser.key("Space", " ", 32)
         browser.wait_for("!document.getElementById('ended').hidden", 10)
         text = browser.evaluate(report)
-        want = "\r\nIllegal function call in module KORVEL   at address %04X:" % int(site)
-        assert text.startswith(want), "report %r, want it to start %r" % (text, want)
+        want = "\r\nIllegal function call in module KORVEL   at address %04X:%04X\r\n\r\n" % (line, column)
+        assert text == want + "Hit any key to return to system\r\n", "report %r, want %r" % (text, want)
         assert browser.evaluate("document.getElementById('ended').dataset.exitCode") == "255"
     finally:
         browser.close()
