@@ -26,7 +26,7 @@ add_executable(korvel_unit_tests_node
   ${unit_dir}/picture_changes_test.cpp
   ${unit_dir}/screen_test.cpp
   ${unit_dir}/show_test.cpp
-  node_tests/page_keys_test.cpp
+  node_tests/page_tables_test.cpp
 )
 target_compile_options(korvel_unit_tests_node PRIVATE -sDISABLE_EXCEPTION_CATCHING=0)
 target_link_options(korvel_unit_tests_node PRIVATE ${node_test_options})

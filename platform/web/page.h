@@ -22,10 +22,10 @@ struct PageState {
     const std::uint8_t* pixels = nullptr;
     const Rgb6* palette = nullptr;
     bool picture_open = false;
-    PictureChanges changes;
+    PictureChanges changes{};
     RgbaPicture rgba{};
-    FrameClock clock;
-    std::deque<Key> keys;
+    FrameClock clock{};
+    std::deque<Key> keys{};
     std::array<char, page_code_size> code{};  // the code of the key event being handled
 };
 

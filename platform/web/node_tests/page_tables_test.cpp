@@ -21,34 +21,34 @@ struct KeyCase {
 };
 
 TEST(PageKeys, CodesGiveThePcKeysOfTheirPlace) {
-    const KeyCase cases[] = {
-        {"KeyA", 0, true, {'a', 0}},
-        {"KeyA", page_shift, true, {'A', 0}},
-        {"KeyA", page_caps_lock, true, {'A', 0}},
-        {"KeyA", page_caps_lock | page_shift, true, {'a', 0}},
-        {"KeyC", page_control, true, {3, 0}},  // Ctrl+C is a key, not a signal
-        {"KeyZ", page_alt, true, {0, 44}},
-        {"Digit2", page_shift, true, {'@', 0}},
-        {"Digit2", page_control, true, {0, 3}},
-        {"Backquote", page_shift, true, {'~', 0}},
-        {"Quote", 0, true, {'\'', 0}},
-        {"Enter", 0, true, {13, 0}},
-        {"Escape", 0, true, {27, 0}},
-        {"Space", 0, true, {' ', 0}},
-        {"F1", 0, true, {0, 59}},
-        {"F12", page_alt, true, {0, 140}},
-        {"ArrowUp", 0, true, {224, 72}},
-        {"Delete", page_control, true, {224, 147}},
-        {"Numpad7", page_num_lock, true, {'7', 0}},
-        {"Numpad7", 0, true, {0, 71}},
-        {"NumpadAdd", 0, true, {'+', 0}},
-        {"Pause", page_control, true, {0, 0}},
-        {"ShiftLeft", page_shift, false, {}},
-        {"ControlLeft", page_control, false, {}},
-        {"F13", 0, false, {}},
-        {"F0", 0, false, {}},
-        {"Keyboard", 0, false, {}},
-        {"", 0, false, {}},
+    const std::array cases{
+        KeyCase{"KeyA", 0, true, {'a', 0}},
+        KeyCase{"KeyA", page_shift, true, {'A', 0}},
+        KeyCase{"KeyA", page_caps_lock, true, {'A', 0}},
+        KeyCase{"KeyA", page_caps_lock | page_shift, true, {'a', 0}},
+        KeyCase{"KeyC", page_control, true, {3, 0}},  // Ctrl+C is a key, not a signal
+        KeyCase{"KeyZ", page_alt, true, {0, 44}},
+        KeyCase{"Digit2", page_shift, true, {'@', 0}},
+        KeyCase{"Digit2", page_control, true, {0, 3}},
+        KeyCase{"Backquote", page_shift, true, {'~', 0}},
+        KeyCase{"Quote", 0, true, {'\'', 0}},
+        KeyCase{"Enter", 0, true, {13, 0}},
+        KeyCase{"Escape", 0, true, {27, 0}},
+        KeyCase{"Space", 0, true, {' ', 0}},
+        KeyCase{"F1", 0, true, {0, 59}},
+        KeyCase{"F12", page_alt, true, {0, 140}},
+        KeyCase{"ArrowUp", 0, true, {224, 72}},
+        KeyCase{"Delete", page_control, true, {224, 147}},
+        KeyCase{"Numpad7", page_num_lock, true, {'7', 0}},
+        KeyCase{"Numpad7", 0, true, {0, 71}},
+        KeyCase{"NumpadAdd", 0, true, {'+', 0}},
+        KeyCase{"Pause", page_control, true, {0, 0}},
+        KeyCase{"ShiftLeft", page_shift, false, {}},
+        KeyCase{"ControlLeft", page_control, false, {}},
+        KeyCase{"F13", 0, false, {}},
+        KeyCase{"F0", 0, false, {}},
+        KeyCase{"Keyboard", 0, false, {}},
+        KeyCase{"", 0, false, {}},
     };
     for (const KeyCase& item : cases) {
         Key key{};
@@ -78,7 +78,9 @@ TEST(PagePixels, ConvertsOnlyTheRectThroughThePalette) {
     static RgbaPicture rgba{};
     rgba.fill(7);
     convert_rect(rgba, pixels.data(), palette.data(), ChangeRect{10, 20, 3, 2});
-    const auto at = [](int x, int y) { return static_cast<std::size_t>((y * picture_width + x) * 4); };
+    const auto at = [](int x, int y) {
+        return (static_cast<std::size_t>(y) * picture_width + static_cast<std::size_t>(x)) * 4;
+    };
     EXPECT_EQ(rgba[at(10, 20)], level_8bit(60));
     EXPECT_EQ(rgba[at(12, 21) + 1], 85);
     EXPECT_EQ(rgba[at(12, 21) + 2], 255);
@@ -100,13 +102,15 @@ TEST(PagePixels, TextGoesIntoEightBySixteenCells) {
     for (int y = 0; y < glyph_height; ++y) {
         for (int x = 0; x < glyph_width; ++x) {
             const bool set = ((glyph[static_cast<std::size_t>(y)] >> (7 - x)) & 1U) != 0;
-            const auto at = static_cast<std::size_t>(((16 + y) * picture_width + 79 * 8 + x) * 4);
+            const auto at =
+                (static_cast<std::size_t>(16 + y) * picture_width + static_cast<std::size_t>(79 * 8 + x)) * 4;
             EXPECT_EQ(rgba[at], set ? 0xAA : 0) << x << "," << y;
         }
     }
-    EXPECT_EQ(rgba[(static_cast<std::size_t>(15) * picture_width + 78 * 8) * 4], 7);  // the row above is untouched
-    EXPECT_EQ(draw_text_cells(rgba, 31, 1, "x").width, 0);                           // below the 30 rows
-    EXPECT_EQ(draw_text_cells(rgba, 1, 81, "x").width, 0);                           // right of the 80 columns
+    EXPECT_EQ(rgba[(std::size_t{15} * std::size_t{picture_width} + std::size_t{78 * 8}) * 4],
+              7);                                           // the row above is untouched
+    EXPECT_EQ(draw_text_cells(rgba, 31, 1, "x").width, 0);  // below the 30 rows
+    EXPECT_EQ(draw_text_cells(rgba, 1, 81, "x").width, 0);  // right of the 80 columns
 }
 
 }  // namespace
