@@ -107,8 +107,8 @@ TEST(PagePixels, TextGoesIntoEightBySixteenCells) {
             EXPECT_EQ(rgba[at], set ? 0xAA : 0) << x << "," << y;
         }
     }
-    EXPECT_EQ(rgba[(std::size_t{15} * std::size_t{picture_width} + std::size_t{78 * 8}) * 4],
-              7);                                           // the row above is untouched
+    const std::size_t above = (std::size_t{15} * std::size_t{picture_width} + std::size_t{624}) * 4;
+    EXPECT_EQ(rgba[above], 7);                              // the row above the cells is untouched
     EXPECT_EQ(draw_text_cells(rgba, 31, 1, "x").width, 0);  // below the 30 rows
     EXPECT_EQ(draw_text_cells(rgba, 1, 81, "x").width, 0);  // right of the 80 columns
 }
