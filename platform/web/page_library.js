@@ -23,7 +23,7 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  korvel_page_listen__deps: ['$KorvelPage', '$callUserCallback'],
+  korvel_page_listen__deps: ['$KorvelPage', '$callUserCallback', 'korvel_page_full_screen'],
   korvel_page_listen: function(buffer, size) {
     KorvelPage.codeBuffer = buffer;
     KorvelPage.codeSize = size;
@@ -126,10 +126,8 @@ mergeInto(LibraryManager.library, {
   },
 
   korvel_page_full_screen: function() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen().catch(function() {});
-    } else if (document.documentElement.requestFullscreen) {
-      document.documentElement.requestFullscreen().catch(function() {});
+    if (Module['onFullScreenKey']) {
+      Module['onFullScreenKey']();
     }
   },
 

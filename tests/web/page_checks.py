@@ -214,6 +214,12 @@ def case_colours_and_scale_follow_the_viewport(page, recorder):
                 # The corner's full-screen button aside, the letterbox is black.
                 assert row[:(device_width - 60 * ratio) * 3].count(0) == (device_width - 60 * ratio) * 3, (
                     "viewport %s: letterbox row %d is not black" % ((width, height, ratio), y))
+        # Alt+Enter is the page's own key for full screen (never the show's:
+        # the page's key table, tested under Node, gives it no PC key).
+        browser.key("Enter", "Enter", 13, modifiers=1)
+        browser.wait_for("document.fullscreenElement !== null", 5)
+        browser.key("Enter", "Enter", 13, modifiers=1)
+        browser.wait_for("document.fullscreenElement === null", 5)
     finally:
         browser.close()
         server.close()

@@ -45,6 +45,7 @@
         ended.hidden = false;
         again.focus();
       },
+      onFullScreenKey: toggleFullScreen,
       print: function (text) { console.log(text); },
       printErr: function (text) { console.error(text); },
     });
