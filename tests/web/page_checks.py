@@ -225,20 +225,49 @@ def case_colours_and_scale_follow_the_viewport(page, recorder):
         server.close()
 
 
-def case_hidden_page_pauses_the_show(page, recorder):
-    """While the page is hidden the show's clock stands still and nothing
-    is drawn; shown again, the show goes on."""
+# Counts what the page puts into its canvas, and the animation frames.
+COUNT_PUTS = """
+(() => {
+  window.__puts = {calls: 0, area: 0, frames: 0, first: 0};
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, x, y, width, height) {
+    const area = width === undefined ? image.width * image.height : width * height;
+    window.__puts.first = window.__puts.calls++ === 0 ? area : window.__puts.first;
+    window.__puts.area += area;
+    return put.apply(this, arguments);
+  };
+  const frame = () => { window.__puts.frames++; requestAnimationFrame(frame); };
+  requestAnimationFrame(frame);
+})();
+"""
+
+
+def case_only_changes_are_put_and_a_hidden_page_pauses(page, recorder):
+    """After the first whole picture only the changed tiles go into the
+    canvas, far less than a picture a frame. While the page is hidden the
+    show's clock stands still and nothing is put; shown again, the show goes
+    on where it was."""
     server = PageServer(page)
     browser = Browser(1000, 800)
     try:
-        open_page(server, browser, fixed_clock=False)
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=COUNT_PUTS)
+        open_page(server, browser, fixed_clock=True)
+        first = browser.evaluate("__puts.first")
+        assert first == WIDTH * HEIGHT, "the first frame put %d pixels" % first
+        start = browser.evaluate("[__puts.area, __puts.frames]")
+        time.sleep(2.0)
+        area, frames = [b - a for a, b in zip(start, browser.evaluate("[__puts.area, __puts.frames]"))]
+        assert frames >= 60, "only %d animation frames in 2 s" % frames
+        assert area < WIDTH * HEIGHT * frames / 20, "%d pixels put over %d frames" % (area, frames)
         browser.evaluate("window.__hidden = false; Object.defineProperty(document, 'hidden', "
                          "{configurable: true, get: () => window.__hidden}); true")
         browser.evaluate("window.__hidden = true; document.dispatchEvent(new Event('visibilitychange')); true")
         browser.evaluate(TWO_FRAMES)
         still = browser.evaluate(CANVAS_DIGEST)
+        calls = browser.evaluate("__puts.calls")
         time.sleep(1.0)
         assert browser.evaluate(CANVAS_DIGEST) == still, "the show drew while the page was hidden"
+        assert browser.evaluate("__puts.calls") == calls, "the page put pixels while hidden"
         browser.evaluate("window.__hidden = false; document.dispatchEvent(new Event('visibilitychange')); true")
         browser.wait_for("(%s) !== %d" % (CANVAS_DIGEST.strip(), still), 5, interval=0.1)
     finally:
