@@ -17,8 +17,6 @@ import time
 import urllib.request
 import zlib
 
-import websocket
-
 CHROMIUM = "/usr/bin/chromium"
 
 
@@ -60,6 +58,8 @@ class Browser:
                 "--window-size=%d,%d" % (width, height), *extra_args, "about:blank"]
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
+        import websocket  # Debian's python3-websocket; listing the checks needs none
+
         port = self._port()
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10))
         page = next(t for t in targets if t["type"] == "page")

@@ -312,6 +312,9 @@ def main():
     if sys.argv[1:] == ["--list"]:
         print("\n".join(CASES))
         return 0
+    if len(sys.argv) != 4 or sys.argv[3] not in CASES:
+        print("usage: page_checks.py PAGE_FOLDER KORVEL_RECORD CASE (one of: %s)" % ", ".join(CASES), file=sys.stderr)
+        return 2
     page, recorder, name = sys.argv[1:4]
     if not os.path.exists(recorder):
         print("page_checks: no recorder at %s: build the release preset first" % recorder, file=sys.stderr)
