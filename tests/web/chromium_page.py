@@ -63,6 +63,7 @@ class Browser:
         port = self._port()
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10))
         page = next(t for t in targets if t["type"] == "page")
+        self.target_id = page["id"]
         self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True)
         self.next_id = 0
         self.events = []
@@ -121,6 +122,15 @@ class Browser:
         for kind in ("rawKeyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", type=kind, code=code, key=key, windowsVirtualKeyCode=key_code,
                       modifiers=modifiers)
+
+    def hide(self):
+        """Hides the tab behind a new one; show() brings it back."""
+        self.other_tab = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self.call("Target.activateTarget", targetId=self.other_tab)
+
+    def show(self):
+        self.call("Target.activateTarget", targetId=self.target_id)
+        self.call("Target.closeTarget", targetId=self.other_tab)
 
     def viewport(self, width, height, ratio):
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,

@@ -259,16 +259,15 @@ def case_only_changes_are_put_and_a_hidden_page_pauses(page, recorder):
         area, frames = [b - a for a, b in zip(start, browser.evaluate("[__puts.area, __puts.frames]"))]
         assert frames >= 60, "only %d animation frames in 2 s" % frames
         assert area < WIDTH * HEIGHT * frames / 20, "%d pixels put over %d frames" % (area, frames)
-        browser.evaluate("window.__hidden = false; Object.defineProperty(document, 'hidden', "
-                         "{configurable: true, get: () => window.__hidden}); true")
-        browser.evaluate("window.__hidden = true; document.dispatchEvent(new Event('visibilitychange')); true")
-        browser.evaluate(TWO_FRAMES)
+        browser.hide()
+        browser.wait_for("document.hidden", 5)
         still = browser.evaluate(CANVAS_DIGEST)
         calls = browser.evaluate("__puts.calls")
         time.sleep(1.0)
         assert browser.evaluate(CANVAS_DIGEST) == still, "the show drew while the page was hidden"
         assert browser.evaluate("__puts.calls") == calls, "the page put pixels while hidden"
-        browser.evaluate("window.__hidden = false; document.dispatchEvent(new Event('visibilitychange')); true")
+        browser.show()
+        browser.wait_for("!document.hidden", 5)
         browser.wait_for("(%s) !== %d" % (CANVAS_DIGEST.strip(), still), 5, interval=0.1)
     finally:
         browser.close()
