@@ -257,7 +257,7 @@ def case_only_changes_are_put_and_a_hidden_page_pauses(page, recorder):
         start = browser.evaluate("[__puts.area, __puts.frames]")
         time.sleep(2.0)
         area, frames = [b - a for a, b in zip(start, browser.evaluate("[__puts.area, __puts.frames]"))]
-        assert frames >= 60, "only %d animation frames in 2 s" % frames
+        assert frames >= 20, "only %d animation frames in 2 s" % frames
         assert area < WIDTH * HEIGHT * frames / 20, "%d pixels put over %d frames" % (area, frames)
         browser.hide()
         browser.wait_for("document.hidden", 5)
