@@ -2,6 +2,7 @@
 # Installs the Debian packages korvel needs. Does nothing when everything is
 # already there.
 #   setup.sh run    what building and running the programs needs
+#   setup.sh web    that, and what building the page needs
 #   setup.sh        (or: setup.sh test) that, and what the tests and checks need
 set -euo pipefail
 
@@ -10,10 +11,12 @@ packages=(
   libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev console-setup-linux
 )
-[ "${1:-test}" = run ] || packages+=(
+[ "${1:-test}" = run ] || packages+=(emscripten googletest python3)
+[ "${1:-test}" = run ] || [ "${1:-test}" = web ] || packages+=(
   clang clang-format clang-tidy libclang-rt-14-dev clang-16 clang-tidy-16 libclang-rt-16-dev
   dpkg-dev man-db file
   xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time python3
+  chromium python3-websocket
 )
 
 missing=()

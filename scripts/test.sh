@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every check, in order:
 #   1. the release build and its tests,
+#   1b. the page: the WebAssembly build, its unit tests under Node and the page
+#      in headless Chromium (emscripten builds its system libraries once, into
+#      ~/.cache/korvel/emscripten, on first use: about 1.5 min on 15 cores),
 #   2. the style checks (clang-format, clang-tidy; scripts/check_style.sh),
 #   3. the AddressSanitizer + UndefinedBehaviorSanitizer build and its tests,
 #      and a short soak of the recorder in it,
@@ -23,6 +26,7 @@ build_and_test() {
 }
 
 build_and_test release
+build_and_test web
 
 step "style checks"
 ./scripts/check_style.sh

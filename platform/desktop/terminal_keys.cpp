@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/desktop/pc_scan_codes.h"
+#include "platform/keys/pc_scan_codes.h"
 
 namespace korvel::platform {
 namespace {

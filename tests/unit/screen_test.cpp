@@ -216,6 +216,8 @@ TEST_F(ScreenTest, LeaveRunPutsEverythingBack) {
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
+// A processor's divide fault; WebAssembly traps instead, with no signal.
+#if GTEST_HAS_DEATH_TEST
 using ScreenDeathTest = ScreenTest;
 
 TEST_F(ScreenDeathTest, DivideFaultInAServiceStepIsReportedAsDivisionByZero) {
@@ -231,6 +233,7 @@ TEST_F(ScreenDeathTest, DivideFaultInAServiceStepIsReportedAsDivisionByZero) {
         },
         ::testing::ExitedWithCode(255), "Division by zero in module KORVEL   at address ");
 }
+#endif
 
 }  // namespace
 }  // namespace korvel

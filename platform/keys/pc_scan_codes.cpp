@@ -1,4 +1,4 @@
-#include "platform/desktop/pc_scan_codes.h"
+#include "platform/keys/pc_scan_codes.h"
 
 #include <array>
 #include <cstddef>

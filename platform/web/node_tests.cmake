@@ -1,0 +1,66 @@
+# The unit tests of the show and the services, and the page's own tables,
+# built to WebAssembly and run under Node: the same pixels as natively.
+include(GoogleTest)
+
+# GoogleTest from Debian's sources, built without the project's warnings.
+get_directory_property(project_options COMPILE_OPTIONS)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-sDISABLE_EXCEPTION_CATCHING=0")
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "${project_options}")
+
+# The headless platform the tests run on. The recorder's GIF writer needs
+# giflib, which has no WebAssembly build; no unit test records a GIF.
+add_library(korvel_headless_node STATIC
+  ${platform_dir}/headless/headless.cpp
+  ${platform_dir}/headless/trace_lines.cpp
+  node_tests/no_gif_recording.cpp
+)
+target_include_directories(korvel_headless_node PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(korvel_headless_node PRIVATE -sDISABLE_EXCEPTION_CATCHING=0)
+
+set(node_test_options -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sDISABLE_EXCEPTION_CATCHING=0)
+set(unit_dir ${PROJECT_SOURCE_DIR}/tests/unit)
+add_executable(korvel_unit_tests_node
+  ${unit_dir}/chance_test.cpp
+  ${unit_dir}/keyboard_test.cpp
+  ${unit_dir}/picture_changes_test.cpp
+  ${unit_dir}/screen_test.cpp
+  ${unit_dir}/show_test.cpp
+  node_tests/page_tables_test.cpp
+)
+target_compile_options(korvel_unit_tests_node PRIVATE -sDISABLE_EXCEPTION_CATCHING=0)
+target_link_options(korvel_unit_tests_node PRIVATE ${node_test_options})
+target_link_libraries(korvel_unit_tests_node PRIVATE korvel_show korvel_headless_node korvel_picture_changes
+                                                     korvel_web_tables gtest_main)
+gtest_discover_tests(korvel_unit_tests_node TEST_PREFIX node. DISCOVERY_TIMEOUT 60)
+
+# The outline tests: the drawer against the plain reference, shape by shape.
+set(ellipse_dir ${PROJECT_SOURCE_DIR}/tests/ellipse)
+add_executable(korvel_ellipse_tests_node
+  ${ellipse_dir}/ellipse_reference.cpp
+  ${ellipse_dir}/outline_shapes_test.cpp
+  ${ellipse_dir}/outline_edges_test.cpp
+  ${ellipse_dir}/outline_patterns_test.cpp
+  ${ellipse_dir}/outline_errors_test.cpp
+  ${ellipse_dir}/outline_random_test.cpp
+  ${ellipse_dir}/outline_walk_test.cpp
+)
+target_compile_options(korvel_ellipse_tests_node PRIVATE -sDISABLE_EXCEPTION_CATCHING=0)
+target_link_options(korvel_ellipse_tests_node PRIVATE ${node_test_options})
+target_link_libraries(korvel_ellipse_tests_node PRIVATE korvel_show korvel_headless_node gtest_main)
+gtest_discover_tests(korvel_ellipse_tests_node TEST_PREFIX node. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+
+# The built page in Debian's headless Chromium, against the recorder of the
+# native release build (the same show on the headless platform).
+set(KORVEL_RECORDER ${PROJECT_SOURCE_DIR}/build/release/tools/record/korvel-record CACHE FILEPATH
+    "The native recorder whose pictures the page's are compared with")
+set(page_checks ${PROJECT_SOURCE_DIR}/tests/web/page_checks.py)
+execute_process(COMMAND /usr/bin/python3 ${page_checks} --list OUTPUT_VARIABLE page_cases
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" page_cases "${page_cases}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_checks})
+foreach(page_case IN LISTS page_cases)
+  add_test(NAME page.${page_case} COMMAND /usr/bin/python3 ${page_checks} ${CMAKE_BINARY_DIR}/page ${KORVEL_RECORDER}
+                                          ${page_case})
+  set_tests_properties(page.${page_case} PROPERTIES TIMEOUT 120 LABELS page)
+endforeach()
