@@ -12,8 +12,11 @@ namespace {
 
 constexpr std::string_view base64_digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int bytes_per_pixel = 3;
-// Pixels one edit carries: its base64 stays within most_edit_characters.
+// Pixels one uncompressed edit carries: its base64 stays within
+// most_edit_characters.
 constexpr int most_edit_pixels = static_cast<int>(most_edit_characters / 4 * 3) / bytes_per_pixel;
+// Pixels a compressed edit is first tried with; halved until it fits.
+constexpr int most_packed_pixels = 16 * 1024;
 // Base64 characters of one chunk of the whole picture.
 constexpr std::size_t chunk_characters = 4096;
 
@@ -40,6 +43,58 @@ void append_rgb(std::vector<std::uint8_t>& out, const std::uint8_t* pixels, cons
 }
 
 void append_number(std::string& out, int value) { out += std::to_string(value); }
+
+bool pack(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& packed) {
+    uLongf packed_size = compressBound(static_cast<uLong>(bytes.size()));
+    packed.resize(packed_size);
+    if (compress2(packed.data(), &packed_size, bytes.data(), static_cast<uLong>(bytes.size()), Z_BEST_SPEED) != Z_OK) {
+        return false;
+    }
+    packed.resize(packed_size);
+    return true;
+}
+
+void append_edit(std::string& out, const ChangeRect& piece, bool packed, const std::vector<std::uint8_t>& data) {
+    out += packed ? "\x1b_Ga=f,r=1,i=1,f=24,o=z,q=2,x=" : "\x1b_Ga=f,r=1,i=1,f=24,q=2,x=";
+    append_number(out, piece.x);
+    out += ",y=";
+    append_number(out, piece.y);
+    out += ",s=";
+    append_number(out, piece.width);
+    out += ",v=";
+    append_number(out, piece.height);
+    out += ';';
+    append_base64(out, data.data(), data.size());
+    out += "\x1b\\";
+}
+
+constexpr std::size_t base64_length(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
+
+// Edits `piece` in one escape, compressed, or in as many as it takes.
+void append_piece(std::string& out, const std::uint8_t* pixels, const Colours& colours, int scale,
+                  const ChangeRect& piece) {
+    std::vector<std::uint8_t> rgb;
+    append_rgb(rgb, pixels, colours, scale, piece);
+    std::vector<std::uint8_t> packed;
+    if (pack(rgb, packed) && base64_length(packed.size()) <= most_edit_characters) {
+        append_edit(out, piece, true, packed);
+        return;
+    }
+    if (piece.width * piece.height <= most_edit_pixels) {
+        append_edit(out, piece, false, rgb);
+        return;
+    }
+    if (piece.height > 1) {
+        const int upper = piece.height / 2;
+        append_piece(out, pixels, colours, scale, ChangeRect{piece.x, piece.y, piece.width, upper});
+        append_piece(out, pixels, colours, scale,
+                     ChangeRect{piece.x, piece.y + upper, piece.width, piece.height - upper});
+        return;
+    }
+    const int left = piece.width / 2;
+    append_piece(out, pixels, colours, scale, ChangeRect{piece.x, piece.y, left, 1});
+    append_piece(out, pixels, colours, scale, ChangeRect{piece.x + left, piece.y, piece.width - left, 1});
+}
 
 }  // namespace
 
@@ -96,25 +151,12 @@ void append_kitty_image(std::string& out, const std::uint8_t* pixels, const Rgb6
 void append_kitty_edits(std::string& out, const std::uint8_t* pixels, const Rgb6* palette, int scale,
                         const ChangeRect& rect) {
     const Colours colours = colours_of(palette);
-    std::vector<std::uint8_t> rgb;
-    for (int left = rect.x; left < rect.x + rect.width; left += most_edit_pixels) {
-        const int width = std::min(most_edit_pixels, rect.x + rect.width - left);
-        const int rows = std::max(1, most_edit_pixels / width);
+    for (int left = rect.x; left < rect.x + rect.width; left += most_packed_pixels) {
+        const int width = std::min(most_packed_pixels, rect.x + rect.width - left);
+        const int rows = std::max(1, most_packed_pixels / width);
         for (int top = rect.y; top < rect.y + rect.height; top += rows) {
-            const ChangeRect piece{left, top, width, std::min(rows, rect.y + rect.height - top)};
-            rgb.clear();
-            append_rgb(rgb, pixels, colours, scale, piece);
-            out += "\x1b_Ga=f,r=1,i=1,f=24,q=2,x=";
-            append_number(out, piece.x);
-            out += ",y=";
-            append_number(out, piece.y);
-            out += ",s=";
-            append_number(out, piece.width);
-            out += ",v=";
-            append_number(out, piece.height);
-            out += ';';
-            append_base64(out, rgb.data(), rgb.size());
-            out += "\x1b\\";
+            append_piece(out, pixels, colours, scale,
+                         ChangeRect{left, top, width, std::min(rows, rect.y + rect.height - top)});
         }
     }
 }
