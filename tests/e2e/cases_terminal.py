@@ -49,6 +49,14 @@ def first_difference(shown, expected):
     return None
 
 
+def process_state(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
+
+
 def check_given_back(term):
     check(not term.alternate, "the alternate screen was not left")
     check(not term.cursor_hidden, "the cursor stays hidden")
@@ -107,7 +115,7 @@ def terminal_without_graphics_or_room_is_no_display(binary):
         with PlayedTerminal(binary, persona, typed_before_answers=b"x") as term:
             check(wait_until(lambda: PROMPT in term.output(), ENDS_SOON), "%s: no prompt; output %r"
                   % (persona.name, term.output()[-200:]))
-            shown = term.output()
+            shown = term.output().replace(b"\r\r\n", b"\r\n")
             check(re.search(report_pattern(b"Illegal function call") + b"\r\n" + re.escape(PROMPT) + b"$", shown),
                   "%s: report %r" % (persona.name, shown[-120:]))
             check(b"\x1b[?1049h" not in shown and b"\x1bP" not in shown.replace(b"\x1b[?", b""),
@@ -123,23 +131,27 @@ def terminal_without_graphics_or_room_is_no_display(binary):
 
 @case
 def terminal_stop_continue_resize_and_terminate(binary):
-    with PlayedTerminal(binary, XTERM_VT340, env=shim_env(binary), arguments=("--terminal",)) as term:
+    with PlayedTerminal(binary, XTERM_VT340, env=shim_env(binary), arguments=("--terminal",),
+                        own_session=False) as term:
         check(wait_until(lambda: term.round_trips > 5, ENDS_SOON), "no frames")
         quiet = term.stty()
         os.killpg(term.proc.pid, signal.SIGTSTP)
         check(wait_until(lambda: not term.alternate and not term.cursor_hidden, 5),
               "a stop left the screen taken")
         check(wait_until(lambda: term.stty() == term.stty_before, 5), "stopped with the terminal quiet")
+        check(wait_until(lambda: process_state(term.proc.pid) == "T", 5), "not stopped by SIGTSTP")
+        wholes = term.whole_images
         os.killpg(term.proc.pid, signal.SIGCONT)
         check(wait_until(lambda: term.alternate and term.cursor_hidden and term.stty() == quiet, 5),
               "not back on the alternate screen after SIGCONT")
-        time.sleep(0.3)
-        whole = [event for event in term.events if event[0] == "enter"]
-        check(len(whole) == 2, "entered %d times" % len(whole))
+        check(wait_until(lambda: term.whole_images > wholes, 5), "the whole picture was not sent again")
+        entered = [event for event in term.events if event[0] == "enter"]
+        check(len(entered) == 2, "entered %d times" % len(entered))
+        wholes = term.whole_images
         # A larger terminal: the picture moves to its new centre, whole.
         term.resize(120, 40)
         term.proc.send_signal(signal.SIGWINCH)
-        time.sleep(0.5)
+        check(wait_until(lambda: term.whole_images > wholes, 5), "the whole picture was not sent after the resize")
         before = term.round_trips
         check(wait_until(lambda: term.round_trips > before + 3, 5), "no frames after the resize")
         check_clean(term)
@@ -166,7 +178,7 @@ def terminal_report_over_the_picture(binary):
         check_ended(term, 255)
         check_given_back(term)
         # Once the terminal is given back, the report stays in it.
-        after = term.output().rsplit(b"\x1b[?1049l", 1)[-1]
+        after = term.output().rsplit(b"\x1b[?1049l", 1)[-1].replace(b"\r\r\n", b"\r\n")
         check(re.search(report_pattern(b"Division by zero"), after), "report after the picture: %r" % after)
 
 

@@ -112,7 +112,8 @@ def sixel_raster_size(sequence):
 class PlayedTerminal:
     """Runs `binary` on a pseudo-terminal and plays `persona` for it."""
 
-    def __init__(self, binary, persona, env=None, arguments=(), typed_before_answers=b"", typed_after_answers=b""):
+    def __init__(self, binary, persona, env=None, arguments=(), typed_before_answers=b"", typed_after_answers=b"",
+                 own_session=True):
         self.persona = persona
         self.width = persona.columns * persona.cell_width
         self.height = persona.rows * persona.cell_height
@@ -128,6 +129,7 @@ class PlayedTerminal:
         self.sixel_images = 0
         self.kitty_edits = 0
         self.kitty_full = 0
+        self.whole_images = 0  # sixel images of the whole picture, and kitty images
         self.longest_edit = 0
         self.snapshots = []  # the picture's place each time the screen was cleared while showing
         self.events = []  # ('enter' | 'leave' | 'clear', time)
@@ -144,9 +146,11 @@ class PlayedTerminal:
         self.resize(persona.columns, persona.rows)
         self.stty_before = self.stty()
         self.started = time.monotonic()
+        # A process group of its own in this session takes stop signals; in a
+        # session of its own it would be orphaned, and they would be dropped.
+        group = {"start_new_session": True} if own_session else {"process_group": 0}
         self.proc = subprocess.Popen([str(binary), *arguments], stdin=self.slave, stdout=self.slave,
-                                     stderr=self.slave, env=env if env is not None else no_display_env(),
-                                     start_new_session=True)
+                                     stderr=self.slave, env=env if env is not None else no_display_env(), **group)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
@@ -332,6 +336,9 @@ class PlayedTerminal:
             # Rows of the last band beyond the declared height stay empty.
             indices = b"".join(indices[y * width:y * width + declared[0]] for y in range(declared[1]))
             width, height = declared
+        placement = expected_placement(self.persona)
+        if placement and (width, height) == (640 * placement[0], 480 * placement[0]):
+            self.whole_images += 1
         row, column = self.cursor
         right, bottom = self._picture_corner()
         left, top = column * self.persona.cell_width, row * self.persona.cell_height
@@ -384,6 +391,7 @@ class PlayedTerminal:
 
     def _kitty_image(self, keys, payload):
         self.kitty_full += 1
+        self.whole_images += 1
         data = base64.b64decode(payload)
         if keys.get(b"o") == b"z":
             data = zlib.decompress(data)
