@@ -13,7 +13,7 @@ import time
 
 import e2e_checks
 from e2e_checks import ENDS_SOON, PROMPT, case, check, check_ended
-from korvel_e2e import no_display_env, report_pattern, wait_until
+from korvel_e2e import PALETTE, Screenshot, Xvfb, no_display_env, report_pattern, wait_until
 from terminal_player import KITTY, KITTY_EDIT_LIMIT, NO_GRAPHICS, TOO_SMALL, XTERM_VT340, PlayedTerminal, \
     expected_placement
 
@@ -195,3 +195,140 @@ def terminal_gone_ends_the_run(binary):
         if term.proc.poll() is None:
             term.proc.kill()
             term.proc.wait()
+
+
+# --- real xterm ----------------------------------------------------------------
+
+XTERM = ["xterm", "-ti", "vt340", "-fn", "8x16", "-geometry", "90x34", "-xrm", "XTerm*disallowedWindowOps:",
+         "-xrm", "XTerm*maxGraphicSize:1600x1200", "-xrm", "XTerm*internalBorder:2"]
+XTERM_BORDER = 1 + 2  # the window's border, then xterm's internal border
+
+
+class XtermRun:
+    """xterm under its own X server, running korvel with the display server
+    taken out of its environment; the exit status lands in a file."""
+
+    def __init__(self, binary, env_for_korvel):
+        self.folder = tempfile.TemporaryDirectory()
+        self.status_file = os.path.join(self.folder.name, "status")
+        self.x = Xvfb().__enter__()
+        script = 'env -u DISPLAY -u XAUTHORITY "$0"; echo $? >"$1"; sleep 60'
+        env = dict(self.x.env)
+        env.update({k: v for k, v in env_for_korvel.items() if k in ("LD_PRELOAD", "KORVEL_FIXED_TIME")})
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([*XTERM, "-e", "sh", "-c", script, binary, self.status_file], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def window(self):
+        def search():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "xterm"], env=self.x.env, capture_output=True,
+                                   text=True)
+            return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+        window = wait_until(search, 30)
+        check(window, "no xterm window")
+        return window
+
+    def status(self):
+        try:
+            with open(self.status_file) as status:
+                return int(status.read().strip())
+        except (OSError, ValueError):
+            return None
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+        self.x.__exit__(None, None, None)
+        self.folder.cleanup()
+
+
+def palette_distance(colour):
+    return min(max(abs(a - b) for a, b in zip(colour, entry)) for entry in PALETTE)
+
+
+@case
+def xterm_shows_the_picture_at_its_place(binary):
+    run = XtermRun(binary, no_display_env())
+    try:
+        window = run.window()
+        scale, column, row = expected_placement(XTERM_VT340)
+        left, top = XTERM_BORDER + column * 8, XTERM_BORDER + row * 16
+
+        def picture_shown():
+            shot = Screenshot(run.x.env, window)
+            inside = shot.colours(left, top, left + 640 * scale, top + 480 * scale)
+            return shot if len(inside) > 3 and run.status() is None else None
+        shot = wait_until(picture_shown, ENDS_SOON, interval=0.5)
+        check(shot, "no picture in xterm (exit status %r)" % run.status())
+        shot.save_png(os.path.join(os.environ.get("KORVEL_SHOTS", tempfile.gettempdir()), "xterm-show.png"))
+        inside = shot.colours(left, top, left + 640 * scale, top + 480 * scale)
+        worst = max(inside, key=palette_distance)
+        check(palette_distance(worst) <= 1, "colour %r in the picture is no palette colour" % (worst,))
+        # The picture's edges: xterm's own background just outside, the
+        # picture's black just inside.
+        background = shot.colours(5, 5, 6, 6).most_common(1)[0][0]
+        for x, y, outside in ((left - 1, top + 100, True), (left, top + 100, False),
+                              (left + 640 * scale, top + 100, True), (left + 640 * scale - 1, top + 100, False),
+                              (left + 100, top - 1, True), (left + 100, top + 480 * scale, True)):
+            colour = shot.colours(x, y, x + 1, y + 1).most_common(1)[0][0]
+            check((colour == background) == outside, "pixel (%d, %d) is %r; xterm's background %r"
+                  % (x, y, colour, background))
+    finally:
+        run.close()
+
+
+@case
+def xterm_key_ends_the_show_in_the_bouncer_phase(binary):
+    run = XtermRun(binary, shim_env(binary))
+    try:
+        window = run.window()
+        time.sleep(1.0)
+        # xterm takes no synthetic events sent to a window: the pointer goes
+        # over it, and the key is typed to whatever it is over.
+        subprocess.run(["xdotool", "mousemove", "--window", window, "100", "100"], env=run.x.env, check=True)
+        subprocess.run(["xdotool", "type", "k"], env=run.x.env, check=True)
+        first_poll = e2e_checks.TIMING.first_poll
+        check(wait_until(lambda: run.status() is not None, first_poll + ENDS_SOON), "the show did not end")
+        ended = time.monotonic() - run.started
+        check(run.status() == 0, "exit status %r" % run.status())
+        check(ended >= first_poll - 0.5, "ended after %.1f s, before the bouncer phase at %.1f s" % (ended, first_poll))
+        time.sleep(0.5)
+        shot = Screenshot(run.x.env, window)
+        check(len(shot.colours()) <= 3, "the picture stays in xterm after the end: %d colours" % len(shot.colours()))
+    finally:
+        run.close()
+
+
+# --- tmux ----------------------------------------------------------------------
+
+@case
+def tmux_without_sixel_is_no_display(binary):
+    with tempfile.TemporaryDirectory() as folder:
+        status_file = os.path.join(folder, "status")
+        socket = os.path.join(folder, "tmux")
+        env = no_display_env()
+        env["TERM"] = "xterm-256color"
+        tmux = ["tmux", "-S", socket, "-f", "/dev/null"]
+        subprocess.run([*tmux, "new-session", "-d", "-x", "90", "-y", "34", "sh", "-c",
+                        '"$0"; echo $? >"$1"; sleep 60', binary, status_file], env=env, check=True, timeout=20)
+        try:
+            def pane():
+                return subprocess.run([*tmux, "capture-pane", "-p"], env=env, capture_output=True,
+                                      text=True).stdout
+            check(wait_until(lambda: "Hit any key to return to system" in pane(), ENDS_SOON),
+                  "no report in tmux: %r" % pane())
+            lines = [line for line in pane().splitlines() if line.strip()]
+            check(len(lines) == 2 and re.fullmatch(
+                r"Illegal function call in module KORVEL   at address [0-9A-F]{4}:[0-9A-F]{4}", lines[0]),
+                "the pane shows %r" % lines)
+            subprocess.run([*tmux, "send-keys", "x"], env=env, check=True)
+
+            def status():
+                try:
+                    with open(status_file) as done:
+                        return done.read().strip()
+                except OSError:
+                    return None
+            check(wait_until(status, ENDS_SOON) == "255", "exit status %r" % status())
+        finally:
+            subprocess.run([*tmux, "kill-server"], env=env, capture_output=True)
