@@ -22,6 +22,24 @@ void append_run(std::string& out, char sixel, int count) {
     out.append(static_cast<std::size_t>(count), sixel);
 }
 
+// One colour's line of a band, run-length coded; blank columns at its end
+// are left out.
+void append_line(std::string& out, const std::uint8_t* bits, std::size_t width) {
+    std::size_t end = width;
+    while (end > 0 && bits[end - 1] == 0) {
+        --end;
+    }
+    std::size_t at = 0;
+    while (at < end) {
+        std::size_t run = 1;
+        while (at + run < end && bits[at + run] == bits[at]) {
+            ++run;
+        }
+        append_run(out, static_cast<char>('?' + bits[at]), static_cast<int>(run));
+        at += run;
+    }
+}
+
 }  // namespace
 
 void append_sixel_image(std::string& out, const std::uint8_t* pixels, const Rgb6* palette, int scale,
@@ -30,8 +48,6 @@ void append_sixel_image(std::string& out, const std::uint8_t* pixels, const Rgb6
         return;
     }
     const auto width = static_cast<std::size_t>(rect.width);
-    // The colour of every shown pixel of one band, row by row.
-    std::vector<std::uint8_t> band(width * band_height);
     std::vector<int> picture_x(width);  // the picture's column of each shown column
     for (std::size_t x = 0; x < width; ++x) {
         picture_x[x] = (rect.x + static_cast<int>(x)) / scale;
@@ -62,23 +78,29 @@ void append_sixel_image(std::string& out, const std::uint8_t* pixels, const Rgb6
         out += ';';
         append_number(out, per_cent_of(entry.blue));
     }
+    // Each colour's six bits of every column of the band.
+    std::vector<std::uint8_t> bits(width * colours);
     for (int top = rect.y; top < rect.y + rect.height; top += band_height) {
         const int rows = std::min(band_height, rect.y + rect.height - top);
         std::array<bool, colours> present{};
         for (int r = 0; r < rows; ++r) {
             const std::uint8_t* row = pixels + static_cast<std::size_t>((top + r) / scale) * picture_width;
-            std::uint8_t* into = band.data() + static_cast<std::size_t>(r) * width;
+            const auto bit = static_cast<std::uint8_t>(1U << static_cast<unsigned>(r));
             for (std::size_t x = 0; x < width; ++x) {
-                into[x] = row[picture_x[x]] & 15U;
-                present[into[x]] = true;
+                const std::size_t colour = row[picture_x[x]] & 15U;
+                if (!present[colour]) {
+                    present[colour] = true;
+                    std::fill_n(bits.begin() + static_cast<std::ptrdiff_t>(colour * width), width, 0);
+                }
+                bits[colour * width + x] |= bit;
             }
         }
         if (top != rect.y) {
             out += '-';
         }
         bool first = true;
-        for (int colour = 0; colour < colours; ++colour) {
-            if (!present[static_cast<std::size_t>(colour)]) {
+        for (std::size_t colour = 0; colour < colours; ++colour) {
+            if (!present[colour]) {
                 continue;
             }
             if (!first) {
@@ -86,42 +108,8 @@ void append_sixel_image(std::string& out, const std::uint8_t* pixels, const Rgb6
             }
             first = false;
             out += '#';
-            append_number(out, colour);
-            char run_sixel = 0;
-            int run = 0;
-            int blanks = 0;  // '?' not yet written: dropped at the end of the line
-            for (std::size_t x = 0; x < width; ++x) {
-                unsigned bits = 0;
-                for (int r = 0; r < rows; ++r) {
-                    if (band[static_cast<std::size_t>(r) * width + x] == colour) {
-                        bits |= 1U << static_cast<unsigned>(r);
-                    }
-                }
-                const char sixel = static_cast<char>('?' + bits);
-                if (sixel == run_sixel) {
-                    ++run;
-                    continue;
-                }
-                if (run > 0) {
-                    if (run_sixel == '?') {
-                        blanks = run;
-                    } else {
-                        if (blanks > 0) {
-                            append_run(out, '?', blanks);
-                            blanks = 0;
-                        }
-                        append_run(out, run_sixel, run);
-                    }
-                }
-                run_sixel = sixel;
-                run = 1;
-            }
-            if (run_sixel != '?') {
-                if (blanks > 0) {
-                    append_run(out, '?', blanks);
-                }
-                append_run(out, run_sixel, run);
-            }
+            append_number(out, static_cast<int>(colour));
+            append_line(out, &bits[colour * width], width);
         }
     }
     out += "\x1b\\";
