@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -28,8 +29,16 @@ constexpr int most_closing_ms = 500;
 // Frames sent whose round-trip answer has not come back: with this many,
 // further changes wait and are sent together once the terminal catches up.
 constexpr int most_frames_in_flight = 2;
+// The rate a frame's bytes are paced to, so that a link of 1 Mbit/s keeps
+// up: after a frame, the next waits as long as this rate takes to carry it,
+// but never longer than the picture may fall behind the show.
+constexpr std::int64_t paced_bytes_per_second = 96000;
+constexpr std::int64_t longest_pause_ms = 100;
 // Beyond this many changed runs in a frame, one rect around them all.
 constexpr std::size_t most_rects = 48;
+// Sixel images are joined when their bounding rect adds at most this many
+// cells of pixels: an image's header and palette cost about as much.
+constexpr int joining_cells = 3;
 
 constexpr std::string_view queries =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // the graphics protocol
@@ -53,6 +62,7 @@ struct TerminalDisplay {
     TerminalPlacement place;
     int answers_before = 0;  // device attributes answers before the first frame
     int tokens_sent = 0;
+    std::int64_t next_frame_ms = 0;  // no frame goes out before this
     std::string out;
     std::string after;  // standard output for after the picture
 };
@@ -158,17 +168,26 @@ void send_whole() {
                        ChangeRect{0, 0, picture_width * scale, picture_height * scale});
 }
 
-void send_part(const ChangeRect& rect) {
+void send_parts(const std::vector<ChangeRect>& rects) {
     const int scale = display.place.scale;
     if (display.graphics == Graphics::kitty) {
-        append_kitty_edits(display.out, display.pixels, display.palette, scale,
-                           ChangeRect{rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale});
+        for (const ChangeRect& rect : rects) {
+            append_kitty_edits(display.out, display.pixels, display.palette, scale,
+                               ChangeRect{rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale});
+        }
         return;
     }
-    const ChangeRect grown = grow_to_cells(rect, display.cells, display.place);
-    move_cursor(display.place.row + grown.y / display.cells.cell_height,
-                display.place.column + grown.x / display.cells.cell_width);
-    append_sixel_image(display.out, display.pixels, display.palette, scale, grown);
+    std::vector<ChangeRect> grown;
+    grown.reserve(rects.size());
+    for (const ChangeRect& rect : rects) {
+        grown.push_back(grow_to_cells(rect, display.cells, display.place));
+    }
+    join_near_rects(grown, joining_cells * display.cells.cell_width * display.cells.cell_height);
+    for (const ChangeRect& rect : grown) {
+        move_cursor(display.place.row + rect.y / display.cells.cell_height,
+                    display.place.column + rect.x / display.cells.cell_width);
+        append_sixel_image(display.out, display.pixels, display.palette, scale, rect);
+    }
 }
 
 // What a stop, a continue or a change of size asks for.
@@ -196,9 +215,7 @@ void send_changes() {
         display.changes.rects[0].height == picture_height) {
         send_whole();
     } else {
-        for (const ChangeRect& rect : display.changes.rects) {
-            send_part(rect);
-        }
+        send_parts(display.changes.rects);
     }
     display.out += round_trip_token;
     ++display.tokens_sent;
@@ -259,8 +276,11 @@ void present_terminal_frame() {
     }
     take_answers(0);
     catch_up_with_signals();
-    if (frames_in_flight() < most_frames_in_flight) {
+    const std::int64_t now = monotonic_ms();
+    if (frames_in_flight() < most_frames_in_flight && now >= display.next_frame_ms) {
         send_changes();
+        const auto bytes = static_cast<std::int64_t>(display.out.size());
+        display.next_frame_ms = now + std::min(bytes * 1000 / paced_bytes_per_second, longest_pause_ms);
     }
     send_out();
 }

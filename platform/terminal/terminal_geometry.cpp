@@ -41,4 +41,43 @@ ChangeRect grow_to_cells(const ChangeRect& changed, const TerminalCells& cells, 
     return ChangeRect{x0, y0, x1 - x0, y1 - y0};
 }
 
+namespace {
+
+long area(const ChangeRect& rect) { return static_cast<long>(rect.width) * rect.height; }
+
+ChangeRect bounds(const ChangeRect& a, const ChangeRect& b) {
+    const int x0 = std::min(a.x, b.x);
+    const int y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width);
+    const int y1 = std::max(a.y + a.height, b.y + b.height);
+    return ChangeRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+long overlap(const ChangeRect& a, const ChangeRect& b) {
+    const int width = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const int height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return width > 0 && height > 0 ? static_cast<long>(width) * height : 0;
+}
+
+}  // namespace
+
+void join_near_rects(std::vector<ChangeRect>& rects, int slack) {
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        for (std::size_t i = 0; i < rects.size() && !joined; ++i) {
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const ChangeRect both = bounds(rects[i], rects[j]);
+                const long covered = area(rects[i]) + area(rects[j]) - overlap(rects[i], rects[j]);
+                if (overlap(rects[i], rects[j]) > 0 || area(both) - covered <= slack) {
+                    rects[i] = both;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace korvel::platform

@@ -4,6 +4,8 @@
 // whole cells. Pure arithmetic.
 #pragma once
 
+#include <vector>
+
 #include "platform/changes/picture_changes.h"
 
 namespace korvel::platform {
@@ -30,5 +32,10 @@ TerminalPlacement place_in_terminal(const TerminalCells& cells);
 // pixels), grown to the cells it touches and cut to the picture. Its
 // coordinates are shown pixels from the picture's top-left corner.
 ChangeRect grow_to_cells(const ChangeRect& changed, const TerminalCells& cells, const TerminalPlacement& place);
+
+// Joins rects whose bounding rect covers at most `slack` pixels that
+// neither covers (overlapping rects always join), until no two do: each
+// image sent costs its header and palette, which a few more pixels beat.
+void join_near_rects(std::vector<ChangeRect>& rects, int slack);
 
 }  // namespace korvel::platform
