@@ -67,8 +67,13 @@ with tempfile.TemporaryDirectory() as folder:
     whole = [seconds.get(s, 0) for s in range(0, int(pass_seconds))]
     trips = sorted(seen["round_trips"][1:])  # the first answers the start's query
     print("per second (KB):", " ".join(str(v // 1000) for v in whole))
-    sent = [t for t in seen["sent"][1:] if t < pass_seconds + 1]
+    # Frames go out at most 100 ms apart while changes wait; longer gaps are
+    # stretches where the show's drawing changed no pixel (the bouncer over
+    # its own trail, the show's pauses), listed for a look.
+    start = seen["sent"][0]
+    sent = [t for t in seen["sent"][1:] if t - start < pass_seconds]
     gaps = sorted(b - a for a, b in zip(sent, sent[1:]))
+    long_gaps = [(round(a - start, 2), round(1000 * (b - a))) for a, b in zip(sent, sent[1:]) if b - a > 0.11]
     print("one pass%s: %.1f s of show, %d frames sent" % (" with a wipe" if wipe else "", pass_seconds, len(trips)))
     print("bytes to the terminal: average %.1f KB/s, worst second %.1f KB/s (%d KB in all)"
           % (sum(whole) / len(whole) / 1000, max(whole) / 1000, sum(whole) // 1000))
@@ -76,6 +81,6 @@ with tempfile.TemporaryDirectory() as folder:
                                                                         100 * xterm_cpu / elapsed))
     print("round trip of a frame's token: median %.1f ms, 99th percentile %.1f ms, worst %.1f ms"
           % (1000 * statistics.median(trips), 1000 * trips[int(len(trips) * 0.99)], 1000 * trips[-1]))
-    print("time between frames: median %.1f ms, worst %.1f ms; so the picture is at most %.0f ms behind the show"
-          % (1000 * statistics.median(gaps), 1000 * gaps[-1], 1000 * (gaps[-1] + trips[-1])))
+    print("time between frames: median %.1f ms, 99th percentile %.1f ms; longer than 110 ms (at s, ms): %s"
+          % (1000 * statistics.median(gaps), 1000 * gaps[int(len(gaps) * 0.99)], long_gaps))
 PYTHON
