@@ -8,12 +8,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev console-setup-linux
+  libx11-dev console-setup-linux zlib1g-dev
 )
 [ "${1:-test}" = run ] || packages+=(
   clang clang-format clang-tidy libclang-rt-14-dev clang-16 clang-tidy-16 libclang-rt-16-dev
   dpkg-dev man-db file
   xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time python3
+  xterm xfonts-base libsixel1 libsixel-dev
 )
 
 missing=()
