@@ -87,7 +87,7 @@ int collect(char* data, int size, void* into) {
 
 void with_libsixel(benchmark::State& state) {
     const ChangeRect rect = rect_of(state);
-    std::array<unsigned char, 16 * 3> levels{};
+    std::array<unsigned char, std::size_t{16} * 3> levels{};
     for (std::size_t i = 0; i < palette.size(); ++i) {
         levels[i * 3] = korvel::platform::level_8bit(palette[i].red);
         levels[i * 3 + 1] = korvel::platform::level_8bit(palette[i].green);
@@ -109,8 +109,8 @@ void with_libsixel(benchmark::State& state) {
         for (int y = 0; y < rect.height; ++y) {
             const auto* row = picture().data() + static_cast<std::size_t>(rect.y + y) * picture_width;
             for (int x = 0; x < rect.width; ++x) {
-                part[static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.width) +
-                     static_cast<std::size_t>(x)] = row[rect.x + x];
+                part[static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.width) + static_cast<std::size_t>(x)] =
+                    row[rect.x + x];
             }
         }
         sixel_encode(part.data(), rect.width, rect.height, 8, dither, output);

@@ -1,5 +1,7 @@
 #include "platform/terminal/terminal_replies.h"
 
+#include <array>
+
 namespace korvel::platform {
 namespace {
 
@@ -7,7 +9,6 @@ constexpr std::uint8_t escape = 0x1B;
 // Longer than any answer a terminal gives to these queries: what runs on
 // past it is no reply.
 constexpr std::size_t longest_reply = 128;
-constexpr int most_parameters = 24;
 
 bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
@@ -55,13 +56,14 @@ TerminalReply window_report(const std::uint8_t* bytes, std::size_t count) {
     if ((bytes[2] != '4' && bytes[2] != '6')) {
         return TerminalReply{};
     }
-    int values[2] = {0, 0};
+    std::array<int, 2> values{};
     int index = -1;  // before the first ';'
     bool digits = false;
     for (std::size_t at = 3; at < count; ++at) {
         const std::uint8_t byte = bytes[at];
         if (index >= 0 && is_digit(byte)) {
-            values[index] = values[index] > 99999 ? values[index] : values[index] * 10 + (byte - '0');
+            int& value = values[static_cast<std::size_t>(index)];
+            value = value > 99999 ? value : value * 10 + (byte - '0');
             digits = true;
             continue;
         }

@@ -42,10 +42,10 @@ TEST(TerminalReplies, AnswersAreToldFromKeys) {
         {"\x1b_Gi=31;ENOENT:no such\x1b\\", ReplyKind::graphics_refused, 24, false, 0, 0},
         {"\x1b[4;544;720t", ReplyKind::text_area_size, 12, false, 720, 544},
         {"\x1b[6;16;8t", ReplyKind::cell_size, 9, false, 8, 16},
-        {"\x1b[A", ReplyKind::none, 0, false, 0, 0},      // cursor up
-        {"\x1b[4~", ReplyKind::none, 0, false, 0, 0},     // End
-        {"\x1b[6;5~", ReplyKind::none, 0, false, 0, 0},   // Ctrl+Page Down
-        {"\x1b_x", ReplyKind::none, 0, false, 0, 0},      // Alt+_ then x
+        {"\x1b[A", ReplyKind::none, 0, false, 0, 0},     // cursor up
+        {"\x1b[4~", ReplyKind::none, 0, false, 0, 0},    // End
+        {"\x1b[6;5~", ReplyKind::none, 0, false, 0, 0},  // Ctrl+Page Down
+        {"\x1b_x", ReplyKind::none, 0, false, 0, 0},     // Alt+_ then x
     }};
     for (const ReplyCase& c : cases) {
         const TerminalReply reply = reply_of(c.bytes);
@@ -61,9 +61,8 @@ TEST(TerminalReplies, AnswersAreToldFromKeys) {
 }
 
 TEST(TerminalReplies, EveryBeginningOfAnAnswerWaitsForTheRest) {
-    for (const std::string_view whole :
-         {std::string_view("\x1b[?63;1;4c"), std::string_view("\x1b_Gi=31;OK\x1b\\"), std::string_view("\x1b[4;544;720t"),
-          std::string_view("\x1b[6;16;8t")}) {
+    for (const std::string_view whole : {std::string_view("\x1b[?63;1;4c"), std::string_view("\x1b_Gi=31;OK\x1b\\"),
+                                         std::string_view("\x1b[4;544;720t"), std::string_view("\x1b[6;16;8t")}) {
         for (std::size_t length = 1; length < whole.size(); ++length) {
             EXPECT_EQ(reply_of(whole.substr(0, length)).kind, ReplyKind::incomplete)
                 << std::string(whole.substr(1)) << " cut at " << length;
@@ -77,15 +76,15 @@ TEST(TerminalReplies, EveryBeginningOfAnAnswerWaitsForTheRest) {
 TEST(TerminalGeometry, LargestWholeScaleAboveOneSpareRowOnCellBounds) {
     struct Case {
         TerminalCells cells;
-        bool fits;
-        int scale;
-        int column;
-        int row;
+        bool fits = false;
+        int scale = 0;
+        int column = 0;
+        int row = 0;
     };
     const std::array<Case, 6> cases{{
-        {{90, 34, 8, 16}, true, 1, 5, 1},     // 720 x 528 usable
-        {{80, 31, 8, 16}, true, 1, 0, 0},     // exactly 640 x 480 above the spare row
-        {{80, 30, 8, 16}, false, 0, 0, 0},    // no spare row
+        {{90, 34, 8, 16}, true, 1, 5, 1},   // 720 x 528 usable
+        {{80, 31, 8, 16}, true, 1, 0, 0},   // exactly 640 x 480 above the spare row
+        {{80, 30, 8, 16}, false, 0, 0, 0},  // no spare row
         {{80, 24, 8, 16}, false, 0, 0, 0},
         {{200, 60, 10, 20}, true, 2, 36, 5},  // 2000 x 1180: (2000-1280)/2/10, (1180-960)/2/20
         {{100, 40, 0, 0}, false, 0, 0, 0},    // cell size unknown
@@ -142,9 +141,22 @@ TEST(TerminalEncodings, SixelLevelsAreTheNearestPerCent) {
 TEST(TerminalEncodings, SixelImageHasItsSizeAndOnlyTheColoursItUses) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(picture_width) * picture_height, 0);
     pixels[static_cast<std::size_t>(3) * picture_width + 2] = 6;  // one brown pixel
-    const std::array<Rgb6, 16> palette{{{0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42},
-                                        {42, 21, 0}, {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21},
-                                        {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}}};
+    const std::array<Rgb6, 16> palette{{{0, 0, 0},
+                                        {0, 0, 42},
+                                        {0, 42, 0},
+                                        {0, 42, 42},
+                                        {42, 0, 0},
+                                        {42, 0, 42},
+                                        {42, 21, 0},
+                                        {42, 42, 42},
+                                        {21, 21, 21},
+                                        {21, 21, 63},
+                                        {21, 63, 21},
+                                        {21, 63, 63},
+                                        {63, 21, 21},
+                                        {63, 21, 63},
+                                        {63, 63, 21},
+                                        {63, 63, 63}}};
     std::string out;
     append_sixel_image(out, pixels.data(), palette.data(), 2, ChangeRect{0, 0, 16, 8});
     // At scale 2 the pixel covers shown columns 4 and 5, rows 6 and 7: the
@@ -181,7 +193,8 @@ TEST(TerminalEncodings, KittyEditsStayShortAndCoverTheRect) {
     append_kitty_edits(out, pixels.data(), palette.data(), 2, rect);
     const auto width_of_rect = static_cast<std::size_t>(rect.width);
     std::vector<int> covered(width_of_rect * static_cast<std::size_t>(rect.height), 0);
-    const std::regex edit(R"(\x1b_Ga=f,r=1,i=1,f=24,(o=z,)?q=2,x=(\d+),y=(\d+),s=(\d+),v=(\d+);([A-Za-z0-9+/=]*)\x1b\\)");
+    const std::regex edit(
+        R"(\x1b_Ga=f,r=1,i=1,f=24,(o=z,)?q=2,x=(\d+),y=(\d+),s=(\d+),v=(\d+);([A-Za-z0-9+/=]*)\x1b\\)");
     std::size_t consumed = 0;
     for (auto it = std::sregex_iterator(out.begin(), out.end(), edit); it != std::sregex_iterator(); ++it) {
         const std::smatch& match = *it;
