@@ -2,11 +2,9 @@
 // place in a text area, changed parts grown to cells and joined, and the
 // encodings' levels, base64 and edit sizes.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <array>
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,18 +191,27 @@ TEST(TerminalEncodings, KittyEditsStayShortAndCoverTheRect) {
     append_kitty_edits(out, pixels.data(), palette.data(), 2, rect);
     const auto width_of_rect = static_cast<std::size_t>(rect.width);
     std::vector<int> covered(width_of_rect * static_cast<std::size_t>(rect.height), 0);
-    const std::regex edit(
-        R"(\x1b_Ga=f,r=1,i=1,f=24,(o=z,)?q=2,x=(\d+),y=(\d+),s=(\d+),v=(\d+);([A-Za-z0-9+/=]*)\x1b\\)");
     std::size_t consumed = 0;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), edit); it != std::sregex_iterator(); ++it) {
-        const std::smatch& match = *it;
-        EXPECT_EQ(static_cast<std::size_t>(match.position(0)), consumed);
-        consumed += static_cast<std::size_t>(match.length(0));
-        EXPECT_LE(match[6].length(), static_cast<long>(most_edit_characters));
-        const int x = std::stoi(match[2]);
-        const int y = std::stoi(match[3]);
-        const int width = std::stoi(match[4]);
-        const int height = std::stoi(match[5]);
+    while (consumed < out.size()) {
+        // ESC _ G a=f,...,x=X,y=Y,s=W,v=H ; base64 ESC backslash
+        ASSERT_EQ(out.compare(consumed, 3, "\x1b_G"), 0) << "at " << consumed;
+        const std::size_t keys_end = out.find(';', consumed);
+        const std::size_t end = out.find("\x1b\\", consumed);
+        ASSERT_NE(keys_end, std::string::npos);
+        ASSERT_NE(end, std::string::npos);
+        const std::string keys = out.substr(consumed + 3, keys_end - consumed - 3);
+        EXPECT_EQ(keys.rfind("a=f,r=1,i=1,f=24,", 0), 0U) << keys;
+        EXPECT_LE(end - keys_end - 1, most_edit_characters);
+        const auto value = [&keys](const std::string& key) {
+            const std::size_t at = keys.find("," + key + "=");
+            return at == std::string::npos ? -1 : std::stoi(keys.substr(at + key.size() + 2));
+        };
+        const int x = value("x");
+        const int y = value("y");
+        const int width = value("s");
+        const int height = value("v");
+        ASSERT_GT(width, 0);
+        ASSERT_GT(height, 0);
         for (int row = y; row < y + height; ++row) {
             for (int column = x; column < x + width; ++column) {
                 ASSERT_TRUE(row >= rect.y && row < rect.y + rect.height && column >= rect.x &&
@@ -213,6 +220,7 @@ TEST(TerminalEncodings, KittyEditsStayShortAndCoverTheRect) {
                           static_cast<std::size_t>(column - rect.x)];
             }
         }
+        consumed = end + 2;
     }
     EXPECT_EQ(consumed, out.size());
     for (const int times : covered) {
