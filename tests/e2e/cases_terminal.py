@@ -21,11 +21,14 @@ CLOCK = "12:00:00.00"
 
 
 def shim_env(binary):
-    """No display server, and the time of day stopped at CLOCK."""
+    """No display server, and the time of day stopped at CLOCK. A sanitizer
+    build's runtime has to come before the shim."""
     env = no_display_env()
     shim = os.path.join(os.path.dirname(os.path.dirname(binary)), "tests", "libkorvel_fixed_realtime.so")
     check(os.path.exists(shim), "no clock shim at %s" % shim)
-    env["LD_PRELOAD"] = shim
+    libraries = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
+    runtime = re.search(r"(\S*libasan\.so\S*) => (\S+)", libraries)
+    env["LD_PRELOAD"] = (runtime.group(2) + " " if runtime else "") + shim
     env["KORVEL_FIXED_TIME"] = CLOCK
     return env
 
@@ -212,12 +215,12 @@ class XtermRun:
         self.folder = tempfile.TemporaryDirectory()
         self.status_file = os.path.join(self.folder.name, "status")
         self.x = Xvfb().__enter__()
-        script = 'env -u DISPLAY -u XAUTHORITY "$0"; echo $? >"$1"; sleep 60'
-        env = dict(self.x.env)
-        env.update({k: v for k, v in env_for_korvel.items() if k in ("LD_PRELOAD", "KORVEL_FIXED_TIME")})
+        # The clock shim goes to korvel alone, not to xterm.
+        script = 'env -u DISPLAY -u XAUTHORITY LD_PRELOAD="$2" KORVEL_FIXED_TIME="$3" "$0"; echo $? >"$1"; sleep 60'
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([*XTERM, "-e", "sh", "-c", script, binary, self.status_file], env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen([*XTERM, "-e", "sh", "-c", script, binary, self.status_file,
+                                      env_for_korvel.get("LD_PRELOAD", ""), env_for_korvel.get("KORVEL_FIXED_TIME", "")],
+                                     env=self.x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def window(self):
         def search():
