@@ -112,9 +112,8 @@ TerminalReply graphics_answer(const std::uint8_t* bytes, std::size_t count) {
     return incomplete_or_none(count);
 }
 
-}  // namespace
-
-TerminalReply match_reply(const std::uint8_t* bytes, std::size_t count) {
+// The reply at the start of the bytes, of any length.
+TerminalReply match_bounded(const std::uint8_t* bytes, std::size_t count) {
     if (count == 0 || bytes[0] != escape) {
         return TerminalReply{};
     }
@@ -134,6 +133,13 @@ TerminalReply match_reply(const std::uint8_t* bytes, std::size_t count) {
         return device_attributes(bytes, count);
     }
     return window_report(bytes, count);
+}
+
+}  // namespace
+
+TerminalReply match_reply(const std::uint8_t* bytes, std::size_t count) {
+    const TerminalReply reply = match_bounded(bytes, count);
+    return reply.length > longest_reply ? TerminalReply{} : reply;
 }
 
 }  // namespace korvel::platform
