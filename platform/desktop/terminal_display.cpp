@@ -206,8 +206,9 @@ void catch_up_with_signals() {
     }
 }
 
-// Sends what changed, whether or not the terminal is behind.
-void send_changes() {
+// Sends what changed, whether or not the terminal is behind, and a token
+// after it unless `token` says no.
+void send_changes(bool token) {
     if (!display.place.fits || !collect_changes(display.changes, display.pixels, most_rects)) {
         return;
     }
@@ -217,8 +218,10 @@ void send_changes() {
     } else {
         send_parts(display.changes.rects);
     }
-    display.out += round_trip_token;
-    ++display.tokens_sent;
+    if (token) {
+        display.out += round_trip_token;
+        ++display.tokens_sent;
+    }
 }
 
 }  // namespace
@@ -278,7 +281,7 @@ void present_terminal_frame() {
     catch_up_with_signals();
     const std::int64_t now = monotonic_ms();
     if (frames_in_flight() < most_frames_in_flight && now >= display.next_frame_ms) {
-        send_changes();
+        send_changes(true);
         const auto bytes = static_cast<std::int64_t>(display.out.size());
         display.next_frame_ms = now + std::min(bytes * 1000 / paced_bytes_per_second, longest_pause_ms);
     }
@@ -294,7 +297,7 @@ void show_terminal_text(int row, int column, std::string_view text) {
     if (terminal_row >= display.cells.rows || terminal_column >= display.cells.columns) {
         return;
     }
-    send_changes();  // the picture as it stands under the text
+    send_changes(true);  // the picture as it stands under the text
     move_cursor(terminal_row, terminal_column);
     display.out += "\x1b[0;37;40m";
     const auto room = static_cast<std::size_t>(display.cells.columns - terminal_column);
@@ -317,7 +320,7 @@ void close_terminal_display() {
         // terminator first ends an image a signal cut short.
         take_answers(0);
         display.out += "\x1b\\";
-        send_changes();
+        send_changes(false);
         remove_images();
         display.out += leave_screen;
         display.out += round_trip_token;

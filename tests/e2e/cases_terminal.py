@@ -85,7 +85,8 @@ def run_to_the_first_poll(binary, persona, **options):
         check(term.snapshots, "no picture was shown")
         difference = first_difference(term.snapshots[-1], expected)
         check(difference is None, "%s: the last picture differs from the recorder's: %s" % (persona.name, difference))
-        check(term.round_trips > 10, "only %d frames had a round-trip token" % term.round_trips)
+        check(term.round_trips > 10 or options.get("token_delay"), "only %d frames had a round-trip token"
+              % term.round_trips)
         check(term.text_rows() == {}, "text on the screen: %r" % term.text_rows())
         check_given_back(term)
         waiting = term.pending_input()
@@ -101,6 +102,17 @@ def terminal_sixel_shows_the_recorders_picture(binary):
     # Each frame sends only what changed: far less than a whole picture a frame.
     check(len(term.output()) < term.round_trips * 20000, "%d bytes for %d frames" % (len(term.output()),
                                                                                      term.round_trips))
+
+
+@case
+def terminal_behind_gets_merged_frames_and_catches_up(binary):
+    # Each frame's token answered only after 250 ms: frames wait and merge
+    # rather than queue up, and the last picture is still exact.
+    term = run_to_the_first_poll(binary, XTERM_VT340, arguments=("--terminal",), token_delay=0.25)
+    # Two frames in flight at most, and the last one sent on the way out.
+    check(term.most_unanswered <= 3, "%d frames sent with no answer back" % term.most_unanswered)
+    check(term.round_trips < e2e_checks.TIMING.first_poll * 10, "%d frames in %.1f s for a terminal 250 ms behind"
+          % (term.round_trips, e2e_checks.TIMING.first_poll))
 
 
 @case

@@ -113,7 +113,7 @@ class PlayedTerminal:
     """Runs `binary` on a pseudo-terminal and plays `persona` for it."""
 
     def __init__(self, binary, persona, env=None, arguments=(), typed_before_answers=b"", typed_after_answers=b"",
-                 own_session=True):
+                 own_session=True, token_delay=0.0):
         self.persona = persona
         self.width = persona.columns * persona.cell_width
         self.height = persona.rows * persona.cell_height
@@ -126,6 +126,9 @@ class PlayedTerminal:
         self.faults = []  # what the program wrote that a terminal would not take
         self.queries = []  # the queries, in order
         self.round_trips = 0
+        self.token_delay = token_delay  # seconds before each frame's token is answered: a slow terminal
+        self.unanswered = 0
+        self.most_unanswered = 0
         self.sixel_images = 0
         self.kitty_edits = 0
         self.kitty_full = 0
@@ -257,7 +260,12 @@ class PlayedTerminal:
             self.queries.append("device attributes")
             if self._answered_probe:
                 self.round_trips += 1
-                self._answer(self.persona.attributes)
+                self.unanswered += 1
+                self.most_unanswered = max(self.most_unanswered, self.unanswered)
+                if self.token_delay > 0:
+                    threading.Timer(self.token_delay, self._answer_token).start()
+                else:
+                    self._answer_token()
             else:
                 self._answer_probe()
         elif final == b"t" and numbers == [14]:
@@ -287,6 +295,10 @@ class PlayedTerminal:
             pass
         else:
             self.faults.append("unexpected control sequence %r%r" % (parameters, final))
+
+    def _answer_token(self):
+        self.unanswered -= 1
+        self._answer(self.persona.attributes)
 
     def _answer_probe(self):
         """The last answer of the start: the typed bytes go between the
