@@ -14,8 +14,8 @@ import time
 import e2e_checks
 from e2e_checks import ENDS_SOON, PROMPT, case, check, check_ended
 from korvel_e2e import PALETTE, Screenshot, Xvfb, no_display_env, report_pattern, wait_until
-from terminal_player import KITTY, KITTY_EDIT_LIMIT, NO_GRAPHICS, TOO_SMALL, XTERM_VT340, PlayedTerminal, \
-    expected_placement
+from terminal_player import KITTY, KITTY_EDIT_LIMIT, NO_GRAPHICS, TOO_SMALL, XTERM_NO_WINDOW_OPS, XTERM_VT340, \
+    PlayedTerminal, expected_placement
 
 CLOCK = "12:00:00.00"
 
@@ -146,7 +146,8 @@ def terminal_without_graphics_or_room_is_no_display(binary):
 
 @case
 def terminal_stop_continue_resize_and_terminate(binary):
-    with PlayedTerminal(binary, XTERM_VT340, env=shim_env(binary), arguments=("--terminal",),
+    # A terminal that tells its pixels only through the system's window size.
+    with PlayedTerminal(binary, XTERM_NO_WINDOW_OPS, env=shim_env(binary), arguments=("--terminal",),
                         own_session=False) as term:
         check(wait_until(lambda: term.round_trips > 5, ENDS_SOON), "no frames")
         quiet = term.stty()

@@ -30,7 +30,8 @@ class Persona:
     """How a kind of terminal answers: its device attributes, whether it
     knows the kitty protocol, its size in cells and a cell's in pixels."""
 
-    def __init__(self, name, attributes, kitty, columns, rows, cell_width, cell_height, tells_pixels=True):
+    def __init__(self, name, attributes, kitty, columns, rows, cell_width, cell_height, tells_pixels=True,
+                 answers_sizes=True):
         self.name = name
         self.attributes = attributes
         self.kitty = kitty
@@ -38,12 +39,17 @@ class Persona:
         self.rows = rows
         self.cell_width = cell_width
         self.cell_height = cell_height
-        self.tells_pixels = tells_pixels
+        self.tells_pixels = tells_pixels  # the pixel size in the system's window size
+        self.answers_sizes = answers_sizes  # answers CSI 14 t and CSI 16 t
 
 
 XTERM_VT340 = Persona("xterm -ti vt340", b"\x1b[?63;1;2;4;6;9;15;16;22;28c", False, 90, 34, 8, 16)
 KITTY = Persona("kitty", b"\x1b[?62;c", True, 200, 60, 10, 20)
 NO_GRAPHICS = Persona("no graphics", b"\x1b[?1;2c", False, 100, 40, 8, 16, tells_pixels=False)
+# xterm as it comes, whose window operations are off: only the system's
+# window size tells the pixels.
+XTERM_NO_WINDOW_OPS = Persona("xterm -ti vt340, no window operations", b"\x1b[?63;1;2;4;6;9;15;16;22;28c", False,
+                              90, 34, 8, 16, answers_sizes=False)
 TOO_SMALL = Persona("xterm -ti vt340, 80 x 24", b"\x1b[?63;1;2;4;6;9;15;16;22;28c", False, 80, 24, 8, 16)
 
 
@@ -161,7 +167,8 @@ class PlayedTerminal:
 
     def resize(self, columns, rows):
         self.persona = Persona(self.persona.name, self.persona.attributes, self.persona.kitty, columns, rows,
-                               self.persona.cell_width, self.persona.cell_height, self.persona.tells_pixels)
+                               self.persona.cell_width, self.persona.cell_height, self.persona.tells_pixels,
+                               self.persona.answers_sizes)
         pixels = (columns * self.persona.cell_width, rows * self.persona.cell_height)
         if not self.persona.tells_pixels:
             pixels = (0, 0)
@@ -272,11 +279,11 @@ class PlayedTerminal:
             self.queries.append("text area")
             self._answer(self._typed_before)
             self._typed_before = b""
-            if self.persona.tells_pixels:
+            if self.persona.answers_sizes and self.persona.tells_pixels:
                 self._answer(b"\x1b[4;%d;%dt" % (self.height, self.width))
         elif final == b"t" and numbers == [16]:
             self.queries.append("cell")
-            if self.persona.tells_pixels:
+            if self.persona.answers_sizes and self.persona.tells_pixels:
                 self._answer(b"\x1b[6;%d;%dt" % (self.persona.cell_height, self.persona.cell_width))
         elif final == b"H":
             row = numbers[0] if numbers else 1
