@@ -79,9 +79,10 @@ std::int64_t monotonic_ms() {
 }
 
 // Writes all of `bytes`, unless a stop from outside has meanwhile given the
-// screen back (the rest would land outside its escape) or the run is ending.
-// False when the terminal cannot be written to.
-bool write_all(std::string_view bytes) {
+// screen back (the rest would land outside its escape) or, with
+// `until_ending`, the run is ending. False when the terminal cannot be
+// written to.
+bool write_all(std::string_view bytes, bool until_ending = true) {
     const std::sig_atomic_t suspended_before = suspensions;
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -91,15 +92,15 @@ bool write_all(std::string_view bytes) {
         } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
             return false;
         }
-        if (suspensions != suspended_before || termination_signal() != 0) {
+        if (suspensions != suspended_before || (until_ending && termination_signal() != 0)) {
             return true;
         }
     }
     return true;
 }
 
-void send_out() {
-    if (!display.lost && !display.out.empty() && !write_all(display.out)) {
+void send_out(bool until_ending = true) {
+    if (!display.lost && !display.out.empty() && !write_all(display.out, until_ending)) {
         display.lost = true;
     }
     display.out.clear();
@@ -320,19 +321,21 @@ void close_terminal_display() {
         // terminator first ends an image a signal cut short.
         take_answers(0);
         display.out += "\x1b\\";
-        send_changes(false);
+        if (termination_signal() == 0) {
+            send_changes(false);
+        }
         remove_images();
         display.out += leave_screen;
         display.out += round_trip_token;
         ++display.tokens_sent;
-        send_out();
+        send_out(false);
         const std::int64_t deadline = monotonic_ms() + most_closing_ms;
         for (std::int64_t now = monotonic_ms(); !display.lost && frames_in_flight() > 0 && now < deadline;
              now = monotonic_ms()) {
             take_answers(static_cast<int>(deadline - now));
         }
         display.out = display.after;
-        send_out();
+        send_out(false);
         give_back_typed_bytes();
     }
     display.open = false;
