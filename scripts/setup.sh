@@ -14,7 +14,7 @@ packages=(
   clang clang-format clang-tidy libclang-rt-14-dev clang-16 clang-tidy-16 libclang-rt-16-dev
   dpkg-dev man-db file
   xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time python3
-  xterm xfonts-base libsixel1 libsixel-dev
+  xterm xfonts-base kitty libsixel1 libsixel-dev
 )
 
 missing=()

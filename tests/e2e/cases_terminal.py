@@ -3,6 +3,7 @@ answers as xterm -ti vt340, as kitty, as a terminal without graphics and as
 one too small, and checks what the program draws against the recorder's
 picture; then real xterm under Xvfb, and tmux."""
 
+import collections
 import os
 import re
 import signal
@@ -348,3 +349,55 @@ def tmux_without_sixel_is_no_display(binary):
             check(wait_until(status, ENDS_SOON) == "255", "exit status %r" % status())
         finally:
             subprocess.run([*tmux, "kill-server"], env=env, capture_output=True)
+
+
+# --- real kitty ----------------------------------------------------------------
+
+def screen_rows(env):
+    """The whole screen as rows of (r, g, b)."""
+    shot = subprocess.run("xwd -root -silent | convert xwd:- ppm:-", shell=True, env=env, capture_output=True,
+                          check=True).stdout
+    found = re.match(rb"P6\s+(?:#[^\n]*\n)?(\d+)\s+(\d+)\s+255\s", shot)
+    width, height = int(found.group(1)), int(found.group(2))
+    pixels = shot[found.end():]
+    return [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+
+@case
+def kitty_takes_the_picture_and_its_edits(binary):
+    # Real kitty (0.26) under Xvfb: the whole picture at its size and the
+    # edits that follow it show. Its OpenGL output reads back tinted under
+    # Xvfb, so colours are not compared here (the played kitty does that):
+    # the background is the screen's commonest colour but black, and the
+    # picture is what differs from it inside the window.
+    with tempfile.TemporaryDirectory() as folder, Xvfb() as x:
+        status_file = os.path.join(folder, "status")
+        kitty = subprocess.Popen(
+            ["kitty", "--config", "NONE", "-o", "background=#808080", "-o", "window_padding_width=0",
+             "-o", "remember_window_size=no", "-o", "initial_window_width=1000", "-o", "initial_window_height=800",
+             "sh", "-c", 'env -u DISPLAY -u XAUTHORITY "$0"; echo $? >"$1"; sleep 60', binary, status_file],
+            env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            def picture():
+                if os.path.exists(status_file):
+                    return None
+                rows = screen_rows(x.env)
+                counts = collections.Counter(colour for row in rows[::4] for colour in row[::4])
+                background = next((colour for colour, _ in counts.most_common() if colour != (0, 0, 0)), None)
+                if background is None:
+                    return None  # kitty is not up yet
+                window = [(x0, y0) for y0, row in enumerate(rows) for x0, colour in enumerate(row)
+                          if colour == background]
+                xs = range(min(p[0] for p in window), max(p[0] for p in window) + 1)
+                ys = range(min(p[1] for p in window), max(p[1] for p in window) + 1)
+                inside = [(x0, y0) for y0 in ys for x0 in xs if rows[y0][x0] != background]
+                if not inside or len({rows[y0][x0] for x0, y0 in inside}) < 4:
+                    return None
+                left, top = min(p[0] for p in inside), min(p[1] for p in inside)
+                return left, top, max(p[0] for p in inside) + 1 - left, max(p[1] for p in inside) + 1 - top
+            box = wait_until(picture, ENDS_SOON, interval=0.5)
+            check(box, "no picture in kitty (ended: %s)" % os.path.exists(status_file))
+            check(box[2:] == (640, 480), "the picture in kitty is %d x %d" % box[2:])
+        finally:
+            kitty.kill()
+            kitty.wait()
