@@ -190,7 +190,8 @@ void discard_keys() {
 
 Happening wait_for_key() {
     for (;;) {
-        refresh_window();  // the report stays drawn through exposes and resizes
+        refresh_window();          // the report stays drawn through exposes and resizes
+        present_terminal_frame();  // and in the terminal through stops and resizes
         // A display that has gone ends nothing here: the report it caused
         // waits for its key in the terminal.
         if (const Happening happening = current_happening();

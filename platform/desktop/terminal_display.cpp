@@ -9,6 +9,7 @@
 #include <csignal>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/changes/picture_changes.h"
 #include "platform/desktop/signals.h"
@@ -51,6 +52,13 @@ constexpr std::string_view leave_screen = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
 enum class Graphics : std::uint8_t { sixel, kitty };
 
+// A line of the report, kept to be written again over a picture sent anew.
+struct TextLine {
+    int row;  // 1-based, on the picture's text grid
+    int column;
+    std::string text;
+};
+
 struct TerminalDisplay {
     bool open = false;
     bool lost = false;
@@ -65,6 +73,8 @@ struct TerminalDisplay {
     std::int64_t next_frame_ms = 0;  // no frame goes out before this
     std::string out;
     std::string after;  // standard output for after the picture
+    std::vector<TextLine> text;
+    bool text_again = false;  // the picture is sent whole: the text goes over it again
 };
 
 TerminalDisplay display;
@@ -197,6 +207,7 @@ void catch_up_with_signals() {
         continued = 0;
         display.out += enter_screen;
         show_whole_again(display.changes);
+        display.text_again = true;
     }
     if (resized != 0) {
         resized = 0;
@@ -204,14 +215,15 @@ void catch_up_with_signals() {
         display.place = place_in_terminal(display.cells);
         remove_images();
         show_whole_again(display.changes);
+        display.text_again = true;
     }
 }
 
 // Sends what changed, whether or not the terminal is behind, and a token
 // after it unless `token` says no.
-void send_changes(bool token) {
+bool send_changes(bool token) {
     if (!display.place.fits || !collect_changes(display.changes, display.pixels, most_rects)) {
-        return;
+        return false;
     }
     if (display.changes.rects.size() == 1 && display.changes.rects[0].width == picture_width &&
         display.changes.rects[0].height == picture_height) {
@@ -223,6 +235,23 @@ void send_changes(bool token) {
         display.out += round_trip_token;
         ++display.tokens_sent;
     }
+    return true;
+}
+
+// Writes a line of the report as terminal text at its place over the picture.
+void write_text(const TextLine& line) {
+    const int terminal_row = display.place.row + line.row - 1;
+    const int terminal_column = display.place.column + line.column - 1;
+    if (!display.place.fits || terminal_row >= display.cells.rows || terminal_column >= display.cells.columns) {
+        return;
+    }
+    move_cursor(terminal_row, terminal_column);
+    display.out += "\x1b[0;37;40m";
+    const auto room = static_cast<std::size_t>(display.cells.columns - terminal_column);
+    for (const char character : std::string_view(line.text).substr(0, room)) {
+        display.out += character >= ' ' && character <= '~' ? character : '?';
+    }
+    display.out += "\x1b[0m";
 }
 
 }  // namespace
@@ -282,7 +311,12 @@ void present_terminal_frame() {
     catch_up_with_signals();
     const std::int64_t now = monotonic_ms();
     if (frames_in_flight() < most_frames_in_flight && now >= display.next_frame_ms) {
-        send_changes(true);
+        if (send_changes(true) && display.text_again) {
+            for (const TextLine& line : display.text) {
+                write_text(line);
+            }
+            display.text_again = false;
+        }
         const auto bytes = static_cast<std::int64_t>(display.out.size());
         display.next_frame_ms = now + std::min(bytes * 1000 / paced_bytes_per_second, longest_pause_ms);
     }
@@ -293,19 +327,9 @@ void show_terminal_text(int row, int column, std::string_view text) {
     if (!display.open || display.lost || row < 1 || column < 1) {
         return;
     }
-    const int terminal_row = display.place.row + row - 1;
-    const int terminal_column = display.place.column + column - 1;
-    if (terminal_row >= display.cells.rows || terminal_column >= display.cells.columns) {
-        return;
-    }
     send_changes(true);  // the picture as it stands under the text
-    move_cursor(terminal_row, terminal_column);
-    display.out += "\x1b[0;37;40m";
-    const auto room = static_cast<std::size_t>(display.cells.columns - terminal_column);
-    for (const char character : text.substr(0, room)) {
-        display.out += character >= ' ' && character <= '~' ? character : '?';
-    }
-    display.out += "\x1b[0m";
+    display.text.push_back(TextLine{row, column, std::string(text)});
+    write_text(display.text.back());
     send_out();
 }
 

@@ -180,7 +180,7 @@ def terminal_stop_continue_resize_and_terminate(binary):
 
 @case
 def terminal_report_over_the_picture(binary):
-    with PlayedTerminal(binary, XTERM_VT340, arguments=("--terminal",)) as term:
+    with PlayedTerminal(binary, XTERM_VT340, arguments=("--terminal",), own_session=False) as term:
         check(wait_until(lambda: term.round_trips > 5, ENDS_SOON), "no frames")
         term.proc.send_signal(signal.SIGFPE)
         check(wait_until(lambda: "Hit any key to return to system" in term.text_rows().values(), ENDS_SOON),
@@ -191,6 +191,14 @@ def terminal_report_over_the_picture(binary):
                            rows.get(row + 1, "")), "report line %r" % rows)
         check(rows.get(row + 3) == "Hit any key to return to system" and len(rows) == 2, "text rows %r" % rows)
         check(term.alternate, "the picture went before the key")
+        # Stopped and continued, the picture comes back with the report over it.
+        os.killpg(term.proc.pid, signal.SIGTSTP)
+        check(wait_until(lambda: process_state(term.proc.pid) == "T" and not term.alternate, 5),
+              "not stopped, or the screen still taken")
+        os.killpg(term.proc.pid, signal.SIGCONT)
+        check(wait_until(lambda: term.alternate and term.text_rows() == rows, 5),
+              "after SIGCONT the report shows %r" % term.text_rows())
+        check(term.proc.poll() is None, "the continue answered the prompt")
         term.type(b"z")
         check_ended(term, 255)
         check_given_back(term)
