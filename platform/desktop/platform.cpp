@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/desktop/command_line.h"
 #include "platform/desktop/frame_clock.h"
 #include "platform/desktop/presenting.h"
 #include "platform/desktop/signals.h"
 #include "platform/desktop/terminal.h"
+#include "platform/desktop/terminal_display.h"
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_state.h"
 #include "platform/desktop/x_errors.h"
@@ -51,7 +53,7 @@ Happening current_happening() {
         return Happening::terminate_signal;
     }
     const ProtocolFault fault = protocol_fault();
-    if (display_watch().lost != 0 || fault == ProtocolFault::other) {
+    if (display_watch().lost != 0 || fault == ProtocolFault::other || terminal_display_lost()) {
         return Happening::display_lost;
     }
     if (window_state().closed || fault == ProtocolFault::window_lost) {
@@ -105,7 +107,10 @@ void restore_system_settings() {
 // --- the picture ----------------------------------------------------------
 
 bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
-    if (!open_window(pixels, palette)) {
+    // The window on a display server, else (or with --terminal) the
+    // terminal's own graphics.
+    const bool window = !launch_options().terminal && open_window(pixels, palette);
+    if (!window && !open_terminal_display(pixels, palette)) {
         return false;
     }
     if (protocol_fault() == ProtocolFault::other) {
@@ -116,7 +121,10 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     return true;
 }
 
-void mark_changed(int x0, int y0, int x1, int y1) { add_to_area(window_state().changed, x0, y0, x1, y1); }
+void mark_changed(int x0, int y0, int x1, int y1) {
+    add_to_area(window_state().changed, x0, y0, x1, y1);
+    mark_terminal_changed(x0, y0, x1, y1);
+}
 
 Happening reach_time(std::int64_t virtual_us) {
     const FrameStep step = step_frame_clock(frame_clock, virtual_us, monotonic_us());
@@ -126,6 +134,7 @@ Happening reach_time(std::int64_t virtual_us) {
         }
         refresh_window();
         take_terminal_in_foreground();
+        present_terminal_frame();
     }
     return current_happening();
 }
@@ -133,10 +142,14 @@ Happening reach_time(std::int64_t virtual_us) {
 void draw_text(int row, int column, std::string_view text) {
     if (output_is_console()) {
         show_window_text(row, column, text);
+        show_terminal_text(row, column, text);
     }
 }
 
-void close_picture() { close_window(); }
+void close_picture() {
+    close_window();
+    close_terminal_display();
+}
 
 // --- keys and standard input ----------------------------------------------
 
@@ -184,7 +197,8 @@ void discard_keys() {
 
 Happening wait_for_key() {
     for (;;) {
-        refresh_window();  // the report stays drawn through exposes and resizes
+        refresh_window();          // the report stays drawn through exposes and resizes
+        present_terminal_frame();  // and in the terminal through stops and resizes
         take_terminal_in_foreground();
         // A display that has gone ends nothing here: the report it caused
         // waits for its key in the terminal.
@@ -211,6 +225,10 @@ TimeOfDay time_of_day() {
 }
 
 void write_output(std::string_view bytes) {
+    if (terminal_display_open()) {
+        keep_for_after(bytes);  // the terminal shows the picture now
+        return;
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
@@ -228,11 +246,13 @@ void note_drawing_call(const DrawingCall& /*call*/) {}
 
 void exit_process(int exit_code) {
     close_window();
+    close_terminal_display();
     std::_Exit(exit_code);
 }
 
 void exit_by_signal() {
     close_window();
+    close_terminal_display();
     const int signal_number = termination_signal();
     die_by_signal(signal_number != 0 ? signal_number : SIGTERM);
 }

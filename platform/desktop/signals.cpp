@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/desktop/terminal.h"
+#include "platform/desktop/terminal_display.h"
 
 namespace korvel::platform {
 namespace {
@@ -18,8 +19,14 @@ struct Replaced {
 
 struct SignalRecord {
     bool saved = false;
-    std::array<Replaced, 7> replaced{
-        {{SIGINT, {}}, {SIGQUIT, {}}, {SIGPIPE, {}}, {SIGTERM, {}}, {SIGHUP, {}}, {SIGTSTP, {}}, {SIGCONT, {}}}};
+    std::array<Replaced, 8> replaced{{{SIGINT, {}},
+                                      {SIGQUIT, {}},
+                                      {SIGPIPE, {}},
+                                      {SIGTERM, {}},
+                                      {SIGHUP, {}},
+                                      {SIGTSTP, {}},
+                                      {SIGCONT, {}},
+                                      {SIGWINCH, {}}}};
 };
 
 SignalRecord signals;
@@ -35,6 +42,7 @@ void on_termination(int signal_number) {
 // while the show runs): the terminal is put back for the shell, the process
 // stops, and once continued the terminal is quiet again.
 void on_stop(int signal_number) {
+    suspend_terminal_display();
     relax_terminal();
     struct sigaction stop {};
     stop.sa_handler = SIG_DFL;
@@ -48,9 +56,15 @@ void on_stop(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
     sigaction(signal_number, &ours, nullptr);
     requiet_terminal();
+    note_terminal_continued();
 }
 
-void on_continue(int /*signal_number*/) { requiet_terminal(); }
+void on_continue(int /*signal_number*/) {
+    requiet_terminal();
+    note_terminal_continued();
+}
+
+void on_resize(int /*signal_number*/) { note_terminal_resized(); }
 
 void (*handler_for(int signal_number))(int) {
     switch (signal_number) {
@@ -58,6 +72,7 @@ void (*handler_for(int signal_number))(int) {
     case SIGHUP: return on_termination;
     case SIGTSTP: return on_stop;
     case SIGCONT: return on_continue;
+    case SIGWINCH: return on_resize;
     default: return SIG_IGN;
     }
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/desktop/terminal_input.h"
 #include "platform/desktop/terminal_keys.h"
 
 namespace korvel::platform {
@@ -35,8 +36,23 @@ struct TerminalRecord {
 
 TerminalRecord terminal;
 
+// One byte of what the terminal typed, with its answers to the display's
+// queries taken out.
+bool read_typed_byte(std::uint8_t& byte, int wait_ms) {
+    if (take_typed_byte(byte)) {
+        return true;
+    }
+    if (!gather_terminal_input(wait_ms)) {
+        terminal.gone = true;
+    }
+    return take_typed_byte(byte);
+}
+
 // One byte, waiting at most `wait_ms` (0: not at all). False when none came.
 bool read_byte(std::uint8_t& byte, int wait_ms) {
+    if (terminal_answers().expecting) {
+        return read_typed_byte(byte, wait_ms);
+    }
     for (;;) {
         if (wait_ms > 0) {
             pollfd watch{STDIN_FILENO, POLLIN, 0};
@@ -182,6 +198,12 @@ bool take_terminal_key(Key& key) {
 
 void discard_terminal_keys() {
     terminal.pending_count = 0;
+    if (terminal_answers().expecting) {
+        // Answers still on their way are taken out, not thrown away.
+        static_cast<void>(gather_terminal_input(0));
+        forget_typed_bytes();
+        return;
+    }
     if (terminal.quiet_now) {
         tcflush(STDIN_FILENO, TCIFLUSH);
     }
@@ -192,6 +214,15 @@ bool terminal_key_ready() {
         return false;
     }
     if (terminal.pending_count > 0 || terminal.gone) {
+        return true;
+    }
+    if (terminal_answers().expecting) {
+        std::uint8_t byte = 0;
+        if (!read_typed_byte(byte, 0)) {
+            return terminal.gone;
+        }
+        terminal.pending[0] = byte;
+        terminal.pending_count = 1;
         return true;
     }
     pollfd watch{STDIN_FILENO, POLLIN, 0};

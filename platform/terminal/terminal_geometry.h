@@ -1,0 +1,41 @@
+// Where the picture goes in a terminal's text area: the largest whole scale
+// that fits above one spare row (so that nothing ever scrolls), its top-left
+// corner on a cell's, centred; and a changed part of the picture grown to
+// whole cells. Pure arithmetic.
+#pragma once
+
+#include <vector>
+
+#include "platform/changes/picture_changes.h"
+
+namespace korvel::platform {
+
+struct TerminalCells {
+    int columns = 0;
+    int rows = 0;
+    int cell_width = 0;  // pixels
+    int cell_height = 0;
+};
+
+struct TerminalPlacement {
+    bool fits = false;
+    int scale = 0;
+    int column = 0;  // the cell of the picture's top-left pixel, counted from 0
+    int row = 0;
+    int x = 0;  // that pixel's place in the text area
+    int y = 0;
+};
+
+TerminalPlacement place_in_terminal(const TerminalCells& cells);
+
+// The rect of the shown (scaled) picture that covers `changed` (picture
+// pixels), grown to the cells it touches and cut to the picture. Its
+// coordinates are shown pixels from the picture's top-left corner.
+ChangeRect grow_to_cells(const ChangeRect& changed, const TerminalCells& cells, const TerminalPlacement& place);
+
+// Joins rects whose bounding rect covers at most `slack` pixels that
+// neither covers (overlapping rects always join), until no two do: each
+// image sent costs its header and palette, which a few more pixels beat.
+void join_near_rects(std::vector<ChangeRect>& rects, int slack);
+
+}  // namespace korvel::platform

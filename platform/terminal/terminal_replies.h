@@ -1,0 +1,33 @@
+// The terminal's answers to the display's queries, told apart from keys: the
+// primary device attributes (also the round-trip token of every frame), the
+// graphics protocol's answer, and the text area's and a cell's size in
+// pixels. Pure: bytes in, a reply or none out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvel::platform {
+
+enum class ReplyKind : std::uint8_t {
+    none,        // the bytes begin no reply: they are keys
+    incomplete,  // the bytes are the beginning of a reply; more are to come
+    device_attributes,
+    graphics_ok,
+    graphics_refused,
+    text_area_size,
+    cell_size,
+};
+
+struct TerminalReply {
+    ReplyKind kind = ReplyKind::none;
+    std::size_t length = 0;  // bytes the reply takes
+    bool sixel = false;      // device_attributes: graphics among the attributes
+    int width = 0;           // text_area_size, cell_size: pixels
+    int height = 0;
+};
+
+// The reply at the start of bytes[0 .. count). Never reads past count.
+TerminalReply match_reply(const std::uint8_t* bytes, std::size_t count);
+
+}  // namespace korvel::platform
