@@ -155,7 +155,9 @@ def library_chatter_stays_off_the_terminal(binary):
     check(err == b"", "redirected: standard error %r" % err)
     with Korvel(binary, env) as run:
         check(run.wait_for_output(PROMPT, timeout=20), "no prompt; output %r" % run.output())
-        check(re.fullmatch(REPORT_5 + b"\r\n" + re.escape(PROMPT), run.output()), "terminal shows %r" % run.output())
+        # The terminal is asked for its graphics first (nobody answers here).
+        expected = re.escape(e2e_checks.TERMINAL_QUERIES) + REPORT_5 + b"\r\n" + re.escape(PROMPT)
+        check(re.fullmatch(expected, run.output()), "terminal shows %r" % run.output())
         run.type(b" ")
         check_ended(run, 255)
         check_terminal_restored(run)
