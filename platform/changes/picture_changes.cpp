@@ -58,6 +58,24 @@ void mark_drawn(PictureChanges& changes, int x0, int y0, int x1, int y1) {
 
 void show_whole_again(PictureChanges& changes) { changes.whole = true; }
 
+void show_again(PictureChanges& changes, int x0, int y0, int x1, int y1) {
+    PictureArea area;
+    add_to_area(area, x0, y0, x1, y1);
+    if (!area.any) {
+        return;
+    }
+    // No pixel holds this value (colours are 0 to 15), so every tile there
+    // differs from what the display is taken to show.
+    constexpr std::uint8_t unknown = 0xFF;
+    for (int y = area.y0; y <= area.y1; ++y) {
+        const auto row = static_cast<std::size_t>(y) * row_bytes;
+        std::fill(changes.shown.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.x0)),
+                  changes.shown.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.x1) + 1),
+                  unknown);
+    }
+    add_to_area(changes.marked, area.x0, area.y0, area.x1, area.y1);
+}
+
 bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::size_t most_rects) {
     changes.rects.clear();
     if (changes.whole) {

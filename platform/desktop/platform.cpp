@@ -111,7 +111,7 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     return true;
 }
 
-void mark_changed(int x0, int y0, int x1, int y1) { add_to_area(window_state().changed, x0, y0, x1, y1); }
+void mark_changed(int x0, int y0, int x1, int y1) { mark_drawn(window_state().changes, x0, y0, x1, y1); }
 
 Happening reach_time(std::int64_t virtual_us) {
     const FrameStep step = step_frame_clock(frame_clock, virtual_us, monotonic_us());
