@@ -34,6 +34,22 @@ bool take_tile(std::uint8_t* shown, const std::uint8_t* pixels, int tile_x, int 
     return true;
 }
 
+// Whether any pixel of tile row `tile_y` inside the columns of `area`'s
+// tiles differs: most of a large figure's box has kept its colours, and
+// whole rows compare faster than tile by tile.
+bool row_differs(const std::uint8_t* shown, const std::uint8_t* pixels, const PictureArea& area, int tile_y) {
+    const auto left = static_cast<std::size_t>(area.x0 / change_tile_size * change_tile_size);
+    const auto right = static_cast<std::size_t>((area.x1 / change_tile_size + 1) * change_tile_size);
+    const std::size_t first = static_cast<std::size_t>(tile_y) * change_tile_size * row_bytes;
+    for (std::size_t row = 0; row < change_tile_size; ++row) {
+        const std::size_t at = first + row * row_bytes + left;
+        if (std::memcmp(shown + at, pixels + at, right - left) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Adds the run of tiles [first, last] of tile row `tile_y`, joining it to a
 // run of the same columns that ends in the row above (one of the first
 // `row_start` rects, those of earlier rows).
@@ -96,6 +112,9 @@ bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::s
     int bottom = -1;
     std::size_t runs = 0;
     for (int tile_y = area.y0 / change_tile_size; tile_y <= area.y1 / change_tile_size; ++tile_y) {
+        if (!row_differs(changes.shown.data(), pixels, area, tile_y)) {
+            continue;
+        }
         // Runs of rows before this one end at or above it; only those of the
         // row above can be joined, and they start after `previous_rows`.
         const std::size_t previous_rows = changes.rects.size();

@@ -22,6 +22,7 @@ constexpr std::size_t most_rects_a_frame = 256;
 using Colours = std::array<std::uint32_t, 18>;
 constexpr std::size_t ink_colour = 16;
 constexpr std::size_t text_black = 17;
+constexpr std::uint8_t unknown_colour = 0xFF;
 
 template <typename MapRgb>
 Colours colours_of(const Rgb6* palette, MapRgb map_rgb) {
@@ -34,12 +35,12 @@ Colours colours_of(const Rgb6* palette, MapRgb map_rgb) {
     return colours;
 }
 
-std::uint32_t colour_at(const WindowState& state, const Colours& colours, const std::uint8_t* pixels,
-                        std::size_t at) {
+// Which of the colours a picture pixel takes, the report's text over it.
+std::uint8_t colour_index(const WindowState& state, const std::uint8_t* pixels, std::size_t at) {
     switch (state.text[at]) {
-    case text_ink: return colours[ink_colour];
-    case text_background: return colours[text_black];
-    default: return colours[pixels[at] & 15U];
+    case text_ink: return ink_colour;
+    case text_background: return text_black;
+    default: return pixels[at] & 15U;
     }
 }
 
@@ -51,52 +52,67 @@ struct SurfaceView {
     int height;
 };
 
-// Writes picture rect `rect`, scaled, at `place`; true when any of it falls
-// on the window, with the window's rect in `sent`.
-bool write_blocks(const SurfaceView& view, const Placement& place, const WindowState& state, const Colours& colours,
-                  const ChangeRect& rect, SDL_Rect& sent) {
-    const int scale = place.width / picture_width;
-    const int left = std::max(0, place.x + rect.x * scale);
-    const int top = std::max(0, place.y + rect.y * scale);
-    const int right = std::min(view.width, place.x + (rect.x + rect.width) * scale);
-    const int bottom = std::min(view.height, place.y + (rect.y + rect.height) * scale);
+// Fills the screen pixels of picture pixel (x, y), cut to the view.
+void write_block(const SurfaceView& view, const Placement& place, int scale, int x, int y, std::uint32_t colour) {
+    const int left = std::max(0, place.x + x * scale);
+    const int top = std::max(0, place.y + y * scale);
+    const int right = std::min(view.width, place.x + (x + 1) * scale);
+    const int bottom = std::min(view.height, place.y + (y + 1) * scale);
     if (left >= right || top >= bottom) {
+        return;
+    }
+    SDL_Surface* surface = view.surface;
+    if (surface->format->BytesPerPixel != 4) {
+        SDL_Rect block{left, top, right - left, bottom - top};
+        SDL_FillRect(surface, &block, colour);
+        return;
+    }
+    auto* at = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                static_cast<std::size_t>(top) * static_cast<std::size_t>(surface->pitch));
+    const auto step = static_cast<std::size_t>(surface->pitch) / 4;
+    for (int row = top; row < bottom; ++row, at += step) {
+        for (int column = left; column < right; ++column) {
+            at[column] = colour;
+        }
+    }
+}
+
+// Writes the pixels of picture rect `rect` whose colour on the window
+// differs, scaled, at `place`. True when any of them falls on the window,
+// with the window's rect around them in `sent`.
+bool write_blocks(const SurfaceView& view, WindowState& state, const Colours& colours, const ChangeRect& rect,
+                  SDL_Rect& sent) {
+    const Placement& place = state.placed;
+    const int scale = place.width / picture_width;
+    const std::uint8_t* pixels = presented_pixels(state);
+    int x0 = picture_width;
+    int y0 = picture_height;
+    int x1 = -1;
+    int y1 = -1;
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        const auto row = static_cast<std::size_t>(y) * picture_width;
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
+            const std::size_t at = row + static_cast<std::size_t>(x);
+            const std::uint8_t index = colour_index(state, pixels, at);
+            if (state.painted[at] == index) {
+                continue;
+            }
+            state.painted[at] = index;
+            write_block(view, place, scale, x, y, colours[index]);
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    const int left = std::max(0, place.x + x0 * scale);
+    const int top = std::max(0, place.y + y0 * scale);
+    const int right = std::min(view.width, place.x + (x1 + 1) * scale);
+    const int bottom = std::min(view.height, place.y + (y1 + 1) * scale);
+    if (x1 < 0 || left >= right || top >= bottom) {
         return false;
     }
     sent = SDL_Rect{left, top, right - left, bottom - top};
-    const std::uint8_t* pixels = presented_pixels(state);
-    SDL_Surface* surface = view.surface;
-    if (surface->format->BytesPerPixel != 4) {
-        for (int y = rect.y; y < rect.y + rect.height; ++y) {
-            for (int x = rect.x; x < rect.x + rect.width; ++x) {
-                const auto at = static_cast<std::size_t>(y) * picture_width + static_cast<std::size_t>(x);
-                SDL_Rect block{place.x + x * scale, place.y + y * scale, scale, scale};
-                SDL_FillRect(surface, &block, colour_at(state, colours, pixels, at));
-            }
-        }
-        return true;
-    }
-    auto* base = static_cast<std::uint8_t*>(surface->pixels);
-    const auto pitch = static_cast<std::size_t>(surface->pitch);
-    for (int y = rect.y; y < rect.y + rect.height; ++y) {
-        const int first_row = std::max(top, place.y + y * scale);
-        const int end_row = std::min(bottom, place.y + (y + 1) * scale);
-        if (first_row >= end_row) {
-            continue;
-        }
-        auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::size_t>(first_row) * pitch);
-        const auto picture_row = static_cast<std::size_t>(y) * picture_width;
-        for (int x = rect.x; x < rect.x + rect.width; ++x) {
-            const std::uint32_t colour = colour_at(state, colours, pixels, picture_row + static_cast<std::size_t>(x));
-            const int block_left = place.x + x * scale;
-            std::fill(row + std::max(left, block_left), row + std::min(right, block_left + scale), colour);
-        }
-        const std::size_t bytes = static_cast<std::size_t>(right - left) * 4;
-        for (int copy = first_row + 1; copy < end_row; ++copy) {
-            std::memcpy(base + static_cast<std::size_t>(copy) * pitch + static_cast<std::size_t>(left) * 4,
-                        row + left, bytes);
-        }
-    }
     return true;
 }
 
@@ -141,10 +157,11 @@ void present_on_surface(WindowState& state) {
     sent.reserve(state.changes.rects.size());
     if (state.needs_redraw) {
         SDL_FillRect(surface, nullptr, colours[text_black]);
+        std::fill(state.painted.begin(), state.painted.end(), unknown_colour);
     }
     for (const ChangeRect& rect : state.changes.rects) {
         SDL_Rect window_rect{};
-        if (write_blocks(view, state.placed, state, colours, rect, window_rect)) {
+        if (write_blocks(view, state, colours, rect, window_rect)) {
             sent.push_back(window_rect);
         }
     }
@@ -177,7 +194,7 @@ void present_by_renderer(WindowState& state) {
             const auto row = static_cast<std::size_t>(y) * picture_width;
             for (auto at = row + static_cast<std::size_t>(rect.x); at < row + static_cast<std::size_t>(rect.x + rect.width);
                  ++at) {
-                state.argb[at] = colour_at(state, colours, pixels, at);
+                state.argb[at] = colours[colour_index(state, pixels, at)];
             }
         }
         const SDL_Rect area{rect.x, rect.y, rect.width, rect.height};

@@ -128,6 +128,7 @@ bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
     constexpr auto picture_size = static_cast<std::size_t>(picture_width) * picture_height;
     the_window.argb.assign(picture_size, opaque_black);
     the_window.text.assign(picture_size, no_text);
+    the_window.painted.assign(picture_size, 0);
     the_window.frozen.clear();
     present_whole_again(the_window);
     present_changes(the_window);

@@ -53,6 +53,7 @@ struct WindowState {
     std::vector<std::uint8_t> text;    // TextPixel over each picture pixel
     std::vector<std::uint8_t> frozen;  // the picture under the report, once drawn
     std::vector<std::uint32_t> argb;   // the texture's contents, 640 x 480
+    std::vector<std::uint8_t> painted; // the colour each picture pixel has on the surface
     SDL_Surface* surface = nullptr;    // the window surface last written
     int output_width = 0;              // the part of the surface on the window
     int output_height = 0;
