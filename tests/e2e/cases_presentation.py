@@ -139,3 +139,39 @@ def window_never_shows_a_stale_pixel(binary):
         check(Screenshot(x.env, window).rows == first.rows, "the picture changed under the report")
         run.type(b"k")
         check_ended(run, 255)
+
+
+@case
+def full_screen_without_window_manager_keeps_the_picture_in_place(binary):
+    # No window manager takes the window to full screen: it keeps its size,
+    # and the picture must stay whole in it, from its corner, both ways.
+    with Xvfb("1920x1080") as x, Korvel(binary, fixed_clock(binary, x.env)) as run:
+        window = shown_window(x, run)
+        run.sleep_until(3.0)
+        press_keys(x.env, window, "alt+Return")
+        time.sleep(1.0)
+        check(window_size(x.env, window) == (1280, 960), "window is %dx%d" % window_size(x.env, window))
+        lines = frozen_by_report(x, run)
+        shot = check_shows_a_frame(binary, x, window, lines, 2, run.elapsed())
+        press_keys(x.env, window, "alt+Return")
+        time.sleep(1.0)
+        check(run.alive(), "ended by the second Alt+Enter")
+        check(Screenshot(x.env, window).rows == shot.rows, "the picture moved when leaving full screen")
+        run.type(b"k")
+        check_ended(run, 255)
+
+
+@case
+def window_never_smaller_than_the_picture(binary):
+    with Xvfb() as x, Korvel(binary, fixed_clock(binary, x.env)) as run:
+        window = shown_window(x, run)
+        check(window_size(x.env, window) == (640, 480), "window is %dx%d" % window_size(x.env, window))
+        subprocess.run(["xdotool", "windowsize", window, "400", "300"], env=x.env, check=True, timeout=20)
+        check(wait_until(lambda: window_size(x.env, window) == (640, 480), 10),
+              "window left at %dx%d" % window_size(x.env, window))
+        time.sleep(0.5)
+        check(window_size(x.env, window) == (640, 480), "window at %dx%d" % window_size(x.env, window))
+        lines = frozen_by_report(x, run)
+        check_shows_a_frame(binary, x, window, lines, 1, run.elapsed())
+        run.type(b"k")
+        check_ended(run, 255)
