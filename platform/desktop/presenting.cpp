@@ -17,11 +17,9 @@ namespace {
 // sent instead: each rect is a request of its own to the display server.
 constexpr std::size_t most_rects_a_frame = 256;
 
-// The colours a picture pixel can take, in one pixel format: the 16 of the
-// palette, then the report's ink and the black behind it.
-using Colours = std::array<std::uint32_t, 18>;
 constexpr std::size_t ink_colour = 16;
 constexpr std::size_t text_black = 17;
+static_assert(std::tuple_size_v<Colours> == text_black + 1);
 constexpr std::uint8_t unknown_colour = 0xFF;
 
 template <typename MapRgb>
@@ -131,11 +129,12 @@ void present_on_surface(WindowState& state) {
     if (!collect_changes(state.changes, presented_pixels(state), most_rects_a_frame)) {
         return;
     }
-    SDL_PixelFormat* format = surface->format;
-    const Colours colours =
-        colours_of(state.palette, [format](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return SDL_MapRGB(format, r, g, b); });
+    Colours& colours = state.surface_colours;
     SurfaceView view{surface, surface->w, surface->h};
     if (state.needs_redraw) {
+        SDL_PixelFormat* format = surface->format;
+        colours = colours_of(state.palette,
+                             [format](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return SDL_MapRGB(format, r, g, b); });
         // Placed from the size the window really has, whatever SDL was told.
         int width = surface->w;
         int height = surface->h;
@@ -153,8 +152,8 @@ void present_on_surface(WindowState& state) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return;
     }
-    std::vector<SDL_Rect> sent;
-    sent.reserve(state.changes.rects.size());
+    std::vector<SDL_Rect>& sent = state.sent;
+    sent.clear();
     if (state.needs_redraw) {
         SDL_FillRect(surface, nullptr, colours[text_black]);
         std::fill(state.painted.begin(), state.painted.end(), unknown_colour);

@@ -5,6 +5,7 @@
 #include <SDL_surface.h>
 #include <SDL_video.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -35,6 +36,10 @@ using TextureHolder = std::unique_ptr<SDL_Texture, TextureDeleter>;
 // small and full is full: keys beyond this are dropped.
 inline constexpr std::size_t window_key_capacity = 64;
 
+// The colours a picture pixel can take, in the window's pixel format: the
+// 16 of the palette, then the report's ink and the black behind it.
+using Colours = std::array<std::uint32_t, 18>;
+
 // What the report's text makes of a picture pixel under it.
 enum TextPixel : std::uint8_t { no_text = 0, text_background = 1, text_ink = 2 };
 
@@ -55,6 +60,8 @@ struct WindowState {
     std::vector<std::uint32_t> argb;   // the texture's contents, 640 x 480
     std::vector<std::uint8_t> painted; // the colour each picture pixel has on the surface
     SDL_Surface* surface = nullptr;    // the window surface last written
+    Colours surface_colours{};         // in its pixel format
+    std::vector<SDL_Rect> sent;        // the window's rects sent this frame
     int output_width = 0;              // the part of the surface on the window
     int output_height = 0;
     Placement placed{};                // where the picture was last put
