@@ -38,8 +38,10 @@ bool take_tile(std::uint8_t* shown, const std::uint8_t* pixels, int tile_x, int 
 // tiles differs: most of a large figure's box has kept its colours, and
 // whole rows compare faster than tile by tile.
 bool row_differs(const std::uint8_t* shown, const std::uint8_t* pixels, const PictureArea& area, int tile_y) {
-    const auto left = static_cast<std::size_t>(area.x0 / change_tile_size * change_tile_size);
-    const auto right = static_cast<std::size_t>((area.x1 / change_tile_size + 1) * change_tile_size);
+    const int left_pixel = area.x0 / change_tile_size * change_tile_size;
+    const int right_pixel = (area.x1 / change_tile_size + 1) * change_tile_size;
+    const auto left = static_cast<std::size_t>(left_pixel);
+    const auto right = static_cast<std::size_t>(right_pixel);
     const std::size_t first = static_cast<std::size_t>(tile_y) * change_tile_size * row_bytes;
     for (std::size_t row = 0; row < change_tile_size; ++row) {
         const std::size_t at = first + row * row_bytes + left;

@@ -65,8 +65,9 @@ void write_block(const SurfaceView& view, const Placement& place, int scale, int
         SDL_FillRect(surface, &block, colour);
         return;
     }
-    auto* at = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
-                                                static_cast<std::size_t>(top) * static_cast<std::size_t>(surface->pitch));
+    auto* at = static_cast<std::uint32_t*>(
+        static_cast<void*>(static_cast<std::uint8_t*>(surface->pixels) +
+                           static_cast<std::size_t>(top) * static_cast<std::size_t>(surface->pitch)));
     const auto step = static_cast<std::size_t>(surface->pitch) / 4;
     for (int row = top; row < bottom; ++row, at += step) {
         for (int column = left; column < right; ++column) {
@@ -133,8 +134,9 @@ void present_on_surface(WindowState& state) {
     SurfaceView view{surface, surface->w, surface->h};
     if (state.needs_redraw) {
         SDL_PixelFormat* format = surface->format;
-        colours = colours_of(state.palette,
-                             [format](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return SDL_MapRGB(format, r, g, b); });
+        colours = colours_of(state.palette, [format](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+            return SDL_MapRGB(format, r, g, b);
+        });
         // Placed from the size the window really has, whatever SDL was told.
         int width = surface->w;
         int height = surface->h;
@@ -191,8 +193,8 @@ void present_by_renderer(WindowState& state) {
     for (const ChangeRect& rect : state.changes.rects) {
         for (int y = rect.y; y < rect.y + rect.height; ++y) {
             const auto row = static_cast<std::size_t>(y) * picture_width;
-            for (auto at = row + static_cast<std::size_t>(rect.x); at < row + static_cast<std::size_t>(rect.x + rect.width);
-                 ++at) {
+            for (auto at = row + static_cast<std::size_t>(rect.x);
+                 at < row + static_cast<std::size_t>(rect.x + rect.width); ++at) {
                 state.argb[at] = colours[colour_index(state, pixels, at)];
             }
         }

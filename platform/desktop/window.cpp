@@ -61,8 +61,8 @@ bool make_presenter(WindowState& state) {
     if (state.renderer == nullptr) {
         return false;
     }
-    state.texture.reset(SDL_CreateTexture(state.renderer.get(), SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STREAMING, picture_width, picture_height));
+    state.texture.reset(SDL_CreateTexture(state.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          picture_width, picture_height));
     if (state.texture == nullptr) {
         return false;
     }

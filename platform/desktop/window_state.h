@@ -54,18 +54,18 @@ struct WindowState {
     TextureHolder texture;
     const std::uint8_t* pixels = nullptr;
     const Rgb6* palette = nullptr;
-    PictureChanges changes;            // what the window shows, and what differs
-    std::vector<std::uint8_t> text;    // TextPixel over each picture pixel
-    std::vector<std::uint8_t> frozen;  // the picture under the report, once drawn
-    std::vector<std::uint32_t> argb;   // the texture's contents, 640 x 480
-    std::vector<std::uint8_t> painted; // the colour each picture pixel has on the surface
-    SDL_Surface* surface = nullptr;    // the window surface last written
-    Colours surface_colours{};         // in its pixel format
-    std::vector<SDL_Rect> sent;        // the window's rects sent this frame
-    int output_width = 0;              // the part of the surface on the window
+    PictureChanges changes;             // what the window shows, and what differs
+    std::vector<std::uint8_t> text;     // TextPixel over each picture pixel
+    std::vector<std::uint8_t> frozen;   // the picture under the report, once drawn
+    std::vector<std::uint32_t> argb;    // the texture's contents, 640 x 480
+    std::vector<std::uint8_t> painted;  // the colour each picture pixel has on the surface
+    SDL_Surface* surface = nullptr;     // the window surface last written
+    Colours surface_colours{};          // in its pixel format
+    std::vector<SDL_Rect> sent;         // the window's rects sent this frame
+    int output_width = 0;               // the part of the surface on the window
     int output_height = 0;
-    Placement placed{};                // where the picture was last put
-    bool needs_redraw = false;         // the window must be drawn whole again
+    Placement placed{};         // where the picture was last put
+    bool needs_redraw = false;  // the window must be drawn whole again
     bool closed = false;
     bool full_screen = false;
     std::deque<Key> keys;

@@ -27,6 +27,8 @@ def fixed_clock(binary, env):
     env = dict(env)
     env["LD_PRELOAD"] = os.path.join(build_dir(binary), "tests", "libkorvel_fixed_realtime.so")
     env["KORVEL_FIXED_TIME"] = CLOCK
+    # In the sanitizer build the shim comes before the sanitizer's runtime.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
     return env
 
 
