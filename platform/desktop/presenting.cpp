@@ -127,7 +127,7 @@ void present_on_surface(WindowState& state) {
     if (state.needs_redraw) {
         show_whole_again(state.changes);
     }
-    if (!collect_changes(state.changes, presented_pixels(state), most_rects_a_frame)) {
+    if (!collect_changes(state.changes, presented_pixels(state), most_rects_a_frame) && !state.needs_resend) {
         return;
     }
     Colours& colours = state.surface_colours;
@@ -157,7 +157,14 @@ void present_on_surface(WindowState& state) {
     std::vector<SDL_Rect>& sent = state.sent;
     sent.clear();
     if (state.needs_redraw) {
-        SDL_FillRect(surface, nullptr, colours[text_black]);
+        // Every pixel of the picture is written below; black goes round it.
+        const Placement& place = state.placed;
+        const std::array<SDL_Rect, 4> borders{
+            SDL_Rect{0, 0, view.width, place.y}, SDL_Rect{0, place.y + place.height, view.width, view.height},
+            SDL_Rect{0, 0, place.x, view.height}, SDL_Rect{place.x + place.width, 0, view.width, view.height}};
+        for (const SDL_Rect& border : borders) {
+            SDL_FillRect(surface, &border, colours[text_black]);
+        }
         std::fill(state.painted.begin(), state.painted.end(), unknown_colour);
     }
     for (const ChangeRect& rect : state.changes.rects) {
@@ -169,12 +176,13 @@ void present_on_surface(WindowState& state) {
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
-    if (state.needs_redraw) {
+    if (state.needs_redraw || state.needs_resend) {
         SDL_UpdateWindowSurface(state.window.get());
     } else if (!sent.empty()) {
         SDL_UpdateWindowSurfaceRects(state.window.get(), sent.data(), static_cast<int>(sent.size()));
     }
     state.needs_redraw = false;
+    state.needs_resend = false;
 }
 
 // --- through a renderer -------------------------------------------------------
@@ -183,7 +191,7 @@ void present_by_renderer(WindowState& state) {
     if (state.needs_redraw) {
         show_whole_again(state.changes);
     }
-    if (!collect_changes(state.changes, presented_pixels(state), most_rects_a_frame)) {
+    if (!collect_changes(state.changes, presented_pixels(state), most_rects_a_frame) && !state.needs_resend) {
         return;
     }
     const Colours colours = colours_of(state.palette, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -214,6 +222,7 @@ void present_by_renderer(WindowState& state) {
     SDL_RenderCopy(state.renderer.get(), state.texture.get(), nullptr, &target);
     SDL_RenderPresent(state.renderer.get());
     state.needs_redraw = false;
+    state.needs_resend = false;
 }
 
 }  // namespace
@@ -232,5 +241,7 @@ void present_changes(WindowState& state) {
 }
 
 void present_whole_again(WindowState& state) { state.needs_redraw = true; }
+
+void send_whole_again(WindowState& state) { state.needs_resend = true; }
 
 }  // namespace korvel::platform

@@ -24,6 +24,9 @@ void present_changes(WindowState& state);
 // The window's contents are lost (exposed, resized, a new mode, a lost
 // surface): the next present draws it whole.
 void present_whole_again(WindowState& state);
+// The window has lost what it showed but the picture written for it stands
+// (exposed, shown): the next present sends it whole without writing it again.
+void send_whole_again(WindowState& state);
 // Draws a line of text in 8 x 16 cells over the picture, light grey on
 // black, at a 1-based row and column; what falls off the picture is cut.
 // The picture stays as last presented: what the show drew since is never

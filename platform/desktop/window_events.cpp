@@ -72,7 +72,7 @@ void window_event(WindowState& state, const SDL_WindowEvent& event) {
         present_whole_again(state);
         break;
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_EXPOSED: send_whole_again(state); break;
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED: present_whole_again(state); break;

@@ -66,6 +66,7 @@ struct WindowState {
     int output_height = 0;
     Placement placed{};         // where the picture was last put
     bool needs_redraw = false;  // the window must be drawn whole again
+    bool needs_resend = false;  // what is written must be sent whole again
     bool closed = false;
     bool full_screen = false;
     std::deque<Key> keys;
