@@ -1,27 +1,54 @@
 #!/usr/bin/env bash
 # Figures of the live show under a virtual X server, observed from outside the
-# process: CPU share and memory over 20 s of the show, the time from start to
-# the first presented frame, and the time from a key to the end of the run
-# during the bouncer phase. Prints figures; it is no test.
+# processes, at three screens (1280x1024, 1920x1080, 3840x2160: the window
+# opens at 1x, 2x and 4x): the CPU of korvel and of the X server over one
+# whole pass that includes a wipe (the time of day fixed at 11:00:00.00 by
+# the test shim, so that every run draws the same pass), korvel's memory at
+# 5 s and at the pass's end, the time from start to the first frame, and the
+# time from a key to the end of the run during the bouncer phase. Prints
+# figures; it is no test.
 #
-#   bench/live_figures.sh [RUNS]     RUNS: key-to-exit runs (default 12)
+#   bench/live_figures.sh [RUNS]     RUNS: key-to-exit runs a screen (default 8)
+#
+# KORVEL_BUILD=DIR measures the binaries of another release build instead of
+# building this one (DIR holds app/korvel, tools/record/korvel-record and
+# tests/libkorvel_fixed_realtime.so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh >/dev/null
-cmake --preset release >/dev/null
-cmake --build --preset release --target korvel korvel-record >/dev/null
+if [ -z "${KORVEL_BUILD:-}" ]; then
+    ./scripts/setup.sh >/dev/null
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target korvel korvel-record korvel_fixed_realtime >/dev/null
+fi
+export KORVEL_BUILD=${KORVEL_BUILD:-build/release}
 
-exec python3 - "${1:-12}" <<'PYTHON'
-import os, statistics, struct, subprocess, sys, threading, time
+exec python3 - "${1:-8}" <<'PYTHON'
+import os, statistics, struct, subprocess, sys, tempfile, threading, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, "tests/e2e")
-from korvel_e2e import Korvel, Timing, Xvfb, find_window, wait_until
+from korvel_e2e import Korvel, Timing, Xvfb, find_window, wait_until, window_size
 
-KORVEL = os.path.abspath("build/release/app/korvel")
-RECORDER = os.path.abspath("build/release/tools/record/korvel-record")
+BUILD = os.path.abspath(os.environ["KORVEL_BUILD"])
+KORVEL = os.path.join(BUILD, "app/korvel")
+RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
+SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
 RUNS = int(sys.argv[1])
 TIMING = Timing(RECORDER)
 TICKS = os.sysconf("SC_CLK_TCK")
+SCREENS = ("1280x1024", "1920x1080", "3840x2160")
+CLOCK = "11:00:00.00"
+
+
+def pass_end():
+    """When the pass at CLOCK ends in virtual time: the last wipe call's
+    begin, and its cost (the step between calls)."""
+    with tempfile.TemporaryDirectory() as folder:
+        trace = os.path.join(folder, "trace")
+        subprocess.run([RECORDER, "--clock", CLOCK, "--passes", "1", "--timed", "--trace", trace], check=True,
+                       capture_output=True, timeout=120)
+        with open(trace) as lines:
+            begins = [float(line.split()[0]) / 1000 for line in lines]
+    return begins[-1] + (begins[-1] - begins[-2])
 
 
 def cpu_seconds(pid):
@@ -38,6 +65,13 @@ def memory_kb(pid, name):
     return 0
 
 
+def fixed_clock_env(env):
+    env = dict(env)
+    env["LD_PRELOAD"] = SHIM
+    env["KORVEL_FIXED_TIME"] = CLOCK
+    return env
+
+
 def window_mapped(env):
     info = subprocess.run(["xwininfo", "-name", "korvel"], env=env, capture_output=True, text=True).stdout
     return "IsViewable" in info
@@ -52,31 +86,41 @@ def anything_drawn(env, window):
     return pixels.count(0) < len(pixels)
 
 
-def start_figures():
+def start_figures(screen):
     """Start to window shown (its first frame is presented as it is shown),
     and start to the first frame with the show's drawing in it."""
-    with Xvfb() as x, Korvel(KORVEL, x.env) as run:
+    with Xvfb(screen) as x, Korvel(KORVEL, x.env) as run:
         mapped = wait_until(lambda: window_mapped(x.env), 30, interval=0.002) and run.elapsed()
         window = find_window(x.env)
         drawn = wait_until(lambda: anything_drawn(x.env, window), 30, interval=0.0) and run.elapsed()
         return mapped, drawn
 
 
-def steady_figures():
-    with Xvfb() as x, Korvel(KORVEL, x.env) as run:
-        find_window(x.env)
-        pid = run.proc.pid
-        run.sleep_until(5.0)
-        cpu_at_5, rss_at_5, peak_at_5 = cpu_seconds(pid), memory_kb(pid, "VmRSS"), memory_kb(pid, "VmHWM")
-        run.sleep_until(20.0)
-        cpu_at_20, rss_at_20, peak_at_20 = cpu_seconds(pid), memory_kb(pid, "VmRSS"), memory_kb(pid, "VmHWM")
-        threads = memory_kb(pid, "Threads")
-        return (cpu_at_20 / run.elapsed(), (cpu_at_20 - cpu_at_5) / 15.0, rss_at_5, peak_at_5, rss_at_20, peak_at_20,
-                threads)
+def pass_figures(screen, end):
+    """CPU over the whole pass, from start to its end, of korvel and of the X
+    server (less what the server spent before korvel started), and korvel's
+    memory at 5 s and at the end."""
+    with Xvfb(screen) as x:
+        time.sleep(0.5)  # the server settled
+        server_before = cpu_seconds(x.proc.pid)
+        with Korvel(KORVEL, fixed_clock_env(x.env)) as run:
+            window = find_window(x.env)
+            size = window_size(x.env, window)
+            pid = run.proc.pid
+            run.sleep_until(5.0)
+            rss_5, peak_5 = memory_kb(pid, "VmRSS"), memory_kb(pid, "VmHWM")
+            run.sleep_until(end)
+            korvel = cpu_seconds(pid)
+            server = cpu_seconds(x.proc.pid) - server_before
+            elapsed = run.elapsed()
+            rss_end, peak_end = memory_kb(pid, "VmRSS"), memory_kb(pid, "VmHWM")
+            alive = run.alive()
+        return dict(size=size, korvel=korvel / elapsed, server=server / elapsed, rss_5=rss_5, peak_5=peak_5,
+                    rss_end=rss_end, peak_end=peak_end, alive=alive)
 
 
-def key_to_exit(through_window, results):
-    with Xvfb() as x, Korvel(KORVEL, x.env) as run:
+def key_to_exit(screen, through_window, results):
+    with Xvfb(screen) as x, Korvel(KORVEL, x.env) as run:
         window = find_window(x.env)
         run.sleep_until(TIMING.first_poll + 1.0)
         if through_window:
@@ -93,10 +137,10 @@ def key_to_exit(through_window, results):
             results.append(time.monotonic() - sent)
 
 
-def latencies(through_window):
+def latencies(screen, through_window):
     results = []
     for first in range(0, RUNS, 4):
-        batch = [threading.Thread(target=key_to_exit, args=(through_window, results))
+        batch = [threading.Thread(target=key_to_exit, args=(screen, through_window, results))
                  for _ in range(min(4, RUNS - first))]
         for thread in batch:
             thread.start()
@@ -105,30 +149,39 @@ def latencies(through_window):
     return results
 
 
-def xdotool_alone():
-    with Xvfb() as x:
-        began = time.monotonic()
-        for _ in range(10):
-            subprocess.run(["xdotool", "key", "a"], env=x.env, check=True)
-        return (time.monotonic() - began) / 10
+def median_ms(values):
+    return "%.1f ms (max %.1f)" % (statistics.median(values) * 1000, max(values) * 1000)
 
 
-print("korvel live figures (Xvfb 1280x1024, window 640x480, %d cores)" % len(os.sched_getaffinity(0)))
-mapped, drawn = start_figures()
-print("start to window shown with its first frame: %6.1f ms" % (mapped * 1000))
-print("start to first frame with drawing:          %6.1f ms" % (drawn * 1000))
-average, steady, rss5, peak5, rss20, peak20, threads = steady_figures()
-print("CPU over 20 s of the show:                  %6.2f %% of a core (%.2f %% from 5 s to 20 s)"
-      % (average * 100, steady * 100))
-print("memory at 5 s:                              %6.1f MB resident, peak %.1f MB" % (rss5 / 1024, peak5 / 1024))
-print("memory at 20 s:                             %6.1f MB resident, peak %.1f MB" % (rss20 / 1024, peak20 / 1024))
-print("threads:                                    %6d" % threads)
-terminal = latencies(False)
-print("key to exit, terminal key, bouncer phase:   %6.1f ms median of %d (max %.1f)"
-      % (statistics.median(terminal) * 1000, len(terminal), max(terminal) * 1000))
-window = latencies(True)
-alone = xdotool_alone()
-print("key to exit, window key, bouncer phase:     %6.1f ms median of %d (max %.1f), counted from starting"
-      " xdotool" % (statistics.median(window) * 1000, len(window), max(window) * 1000))
-print("xdotool key alone, start to end:            %6.1f ms" % (alone * 1000))
+print("korvel live figures: %s, %d cores" % (BUILD, len(os.sched_getaffinity(0))))
+end = pass_end()
+print("one pass at %s: %.2f s; key-to-exit: median of %d runs a screen" % (CLOCK, end, RUNS))
+rows = []
+for screen in SCREENS:
+    figures = pass_figures(screen, end)
+    mapped, drawn = start_figures(screen)
+    terminal = latencies(screen, False)
+    window = latencies(screen, True)
+    rows.append((screen, figures))
+    width, height = figures["size"]
+    print("\nscreen %s, window %dx%d (%dx)%s" % (screen, width, height, width // 640,
+                                                 "" if figures["alive"] else "  THE RUN ENDED EARLY"))
+    print("  CPU over the pass:   korvel %5.2f %%, X server %5.2f %%, together %5.2f %% of a core"
+          % (figures["korvel"] * 100, figures["server"] * 100, (figures["korvel"] + figures["server"]) * 100))
+    print("  memory at 5 s:       %6.1f MB resident, peak %.1f MB" % (figures["rss_5"] / 1024, figures["peak_5"] / 1024))
+    print("  memory at the end:   %6.1f MB resident, peak %.1f MB"
+          % (figures["rss_end"] / 1024, figures["peak_end"] / 1024))
+    print("  start to window shown with its first frame: %6.1f ms" % (mapped * 1000))
+    print("  start to first frame with drawing:          %6.1f ms" % (drawn * 1000))
+    print("  key to exit, bouncer phase: terminal %s; window %s, from starting xdotool"
+          % (median_ms(terminal), median_ms(window)))
+
+print("\n| screen | window (scale) | korvel | X server | together | peak memory at 5 s / end |")
+print("| --- | --- | ---: | ---: | ---: | ---: |")
+for screen, figures in rows:
+    width, height = figures["size"]
+    print("| %s | %d × %d (%d×) | %.1f %% | %.1f %% | %.1f %% of a core | %.1f / %.1f MB |"
+          % (screen.replace("x", " × "), width, height, width // 640, figures["korvel"] * 100,
+             figures["server"] * 100, (figures["korvel"] + figures["server"]) * 100, figures["peak_5"] / 1024,
+             figures["peak_end"] / 1024))
 PYTHON

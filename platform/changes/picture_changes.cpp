@@ -34,6 +34,24 @@ bool take_tile(std::uint8_t* shown, const std::uint8_t* pixels, int tile_x, int 
     return true;
 }
 
+// Whether any pixel of tile row `tile_y` inside the columns of `area`'s
+// tiles differs: most of a large figure's box has kept its colours, and
+// whole rows compare faster than tile by tile.
+bool row_differs(const std::uint8_t* shown, const std::uint8_t* pixels, const PictureArea& area, int tile_y) {
+    const int left_pixel = area.x0 / change_tile_size * change_tile_size;
+    const int right_pixel = (area.x1 / change_tile_size + 1) * change_tile_size;
+    const auto left = static_cast<std::size_t>(left_pixel);
+    const auto right = static_cast<std::size_t>(right_pixel);
+    const std::size_t first = static_cast<std::size_t>(tile_y) * change_tile_size * row_bytes;
+    for (std::size_t row = 0; row < change_tile_size; ++row) {
+        const std::size_t at = first + row * row_bytes + left;
+        if (std::memcmp(shown + at, pixels + at, right - left) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Adds the run of tiles [first, last] of tile row `tile_y`, joining it to a
 // run of the same columns that ends in the row above (one of the first
 // `row_start` rects, those of earlier rows).
@@ -58,6 +76,24 @@ void mark_drawn(PictureChanges& changes, int x0, int y0, int x1, int y1) {
 
 void show_whole_again(PictureChanges& changes) { changes.whole = true; }
 
+void show_again(PictureChanges& changes, int x0, int y0, int x1, int y1) {
+    PictureArea area;
+    add_to_area(area, x0, y0, x1, y1);
+    if (!area.any) {
+        return;
+    }
+    // No pixel holds this value (colours are 0 to 15), so every tile there
+    // differs from what the display is taken to show.
+    constexpr std::uint8_t unknown = 0xFF;
+    for (int y = area.y0; y <= area.y1; ++y) {
+        const auto row = static_cast<std::size_t>(y) * row_bytes;
+        std::fill(changes.shown.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.x0)),
+                  changes.shown.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.x1) + 1),
+                  unknown);
+    }
+    add_to_area(changes.marked, area.x0, area.y0, area.x1, area.y1);
+}
+
 bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::size_t most_rects) {
     changes.rects.clear();
     if (changes.whole) {
@@ -78,6 +114,9 @@ bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::s
     int bottom = -1;
     std::size_t runs = 0;
     for (int tile_y = area.y0 / change_tile_size; tile_y <= area.y1 / change_tile_size; ++tile_y) {
+        if (!row_differs(changes.shown.data(), pixels, area, tile_y)) {
+            continue;
+        }
         // Runs of rows before this one end at or above it; only those of the
         // row above can be joined, and they start after `previous_rows`.
         const std::size_t previous_rows = changes.rects.size();

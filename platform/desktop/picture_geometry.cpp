@@ -14,16 +14,12 @@ int starting_scale(int usable_width, int usable_height) {
 }
 
 Placement place_picture(int output_width, int output_height) {
-    const int scale = std::min(output_width / picture_width, output_height / picture_height);
-    int width = picture_width * scale;
-    int height = picture_height * scale;
-    if (scale < 1) {
-        // Smaller than the picture: keep its 4:3 shape.
-        width = std::min(output_width, output_height * picture_width / picture_height);
-        height = width * picture_height / picture_width;
-    }
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    // Never below 1 x: a smaller picture would lose rows and columns. An
+    // output smaller than the picture (for the moment before the window is
+    // put back to its smallest size) shows the picture's middle.
+    const int scale = std::max(1, std::min(output_width / picture_width, output_height / picture_height));
+    const int width = picture_width * scale;
+    const int height = picture_height * scale;
     return Placement{(output_width - width) / 2, (output_height - height) / 2, width, height};
 }
 

@@ -17,8 +17,7 @@ struct Placement {
 int starting_scale(int usable_width, int usable_height);
 
 // The picture at the largest whole scale that fits an output of the given
-// size, centred, black around it; below 1 x, the largest size that fits with
-// the picture's shape.
+// size, 1 at least, centred, black around it.
 Placement place_picture(int output_width, int output_height);
 
 }  // namespace korvel::platform

@@ -122,7 +122,7 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
 }
 
 void mark_changed(int x0, int y0, int x1, int y1) {
-    add_to_area(window_state().changed, x0, y0, x1, y1);
+    mark_drawn(window_state().changes, x0, y0, x1, y1);
     mark_terminal_changed(x0, y0, x1, y1);
 }
 

@@ -1,7 +1,5 @@
 // The fatal report over the picture, as a console shows text: 8 x 16 cells,
 // 80 columns by 30 rows.
-#include <SDL.h>
-
 #include <algorithm>
 
 #include "platform/desktop/presenting.h"
@@ -10,7 +8,6 @@
 namespace korvel::platform {
 namespace {
 
-constexpr std::uint32_t text_colour = 0xFFAAAAAAU;  // light grey, as the console writes
 constexpr int columns = picture_width / glyph_width;
 
 }  // namespace
@@ -24,6 +21,12 @@ void draw_report_text(WindowState& state, int row, int column, std::string_view 
     if (shown <= 0) {
         return;
     }
+    if (state.frozen.empty()) {
+        // The show has stopped: the picture stays as the window shows it,
+        // at the last frame boundary, under the text.
+        state.frozen.assign(state.changes.shown.begin(), state.changes.shown.end());
+        state.changes.marked = PictureArea{};
+    }
     const int left = (column - 1) * glyph_width;
     for (int i = 0; i < shown; ++i) {
         const Glyph& glyph = glyph_for(text[static_cast<std::size_t>(i)]);
@@ -32,15 +35,12 @@ void draw_report_text(WindowState& state, int row, int column, std::string_view 
             const auto row_at = static_cast<std::size_t>(top + y) * picture_width;
             for (int x = 0; x < glyph_width; ++x) {
                 const bool set = ((bits >> (7 - x)) & 1U) != 0;
-                state.argb[row_at + static_cast<std::size_t>(left + i * glyph_width + x)] =
-                    set ? text_colour : opaque_black;
+                state.text[row_at + static_cast<std::size_t>(left + i * glyph_width + x)] =
+                    set ? text_ink : text_background;
             }
         }
     }
-    const SDL_Rect rect{left, top, shown * glyph_width, glyph_height};
-    const std::size_t first = static_cast<std::size_t>(top) * picture_width + static_cast<std::size_t>(left);
-    SDL_UpdateTexture(state.texture.get(), &rect, &state.argb[first], picture_width * 4);
-    state.needs_redraw = true;
+    show_again(state.changes, left, top, left + shown * glyph_width - 1, top + glyph_height - 1);
 }
 
 }  // namespace korvel::platform

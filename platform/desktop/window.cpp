@@ -38,29 +38,42 @@ bool render_node_present() {
     return false;
 }
 
-SDL_Renderer* make_software_renderer(SDL_Window* window) {
-    // The window's surface straight through the X server's shared memory,
-    // not through an OpenGL context of its own.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-}
-
-// An accelerated renderer where the machine has a GPU, else (or when none
-// can be made) the software one. Without a GPU, an "accelerated" renderer
-// would rasterize OpenGL on the processor at many times the cost. A renderer
-// chosen by SDL_RENDER_DRIVER is honoured.
-SDL_Renderer* make_renderer(SDL_Window* window) {
+// An accelerated renderer where the machine has a GPU; a renderer chosen by
+// SDL_RENDER_DRIVER is honoured. Else (or when none can be made) the
+// window's own surface, written straight and sent through the X server's
+// shared memory a changed part at a time; and a software renderer where
+// the video driver gives no surface. Without a GPU, an "accelerated"
+// renderer would rasterize OpenGL on the processor at many times the cost.
+bool make_presenter(WindowState& state) {
+    SDL_Window* window = state.window.get();
     const bool chosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
     if (chosen || render_node_present()) {
-        if (SDL_Renderer* renderer =
-                SDL_CreateRenderer(window, -1, chosen ? 0U : static_cast<Uint32>(SDL_RENDERER_ACCELERATED))) {
-            return renderer;
-        }
+        state.renderer.reset(
+            SDL_CreateRenderer(window, -1, chosen ? 0U : static_cast<Uint32>(SDL_RENDERER_ACCELERATED)));
     }
-    return make_software_renderer(window);
+    if (state.renderer == nullptr) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(window) != nullptr) {
+            state.on_surface = true;
+            return true;
+        }
+        state.renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (state.renderer == nullptr) {
+        return false;
+    }
+    state.texture.reset(SDL_CreateTexture(state.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          picture_width, picture_height));
+    if (state.texture == nullptr) {
+        return false;
+    }
+    SDL_SetTextureScaleMode(state.texture.get(), SDL_ScaleModeNearest);
+    return true;
 }
 
 void stop_video() {
+    the_window.on_surface = false;
+    the_window.surface = nullptr;
     the_window.texture.reset();
     the_window.renderer.reset();
     the_window.window.reset();
@@ -103,29 +116,25 @@ bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
         return false;
     }
     watch_display(the_window.window.get());
-    SDL_SetWindowMinimumSize(the_window.window.get(), picture_width / 2, picture_height / 2);
-    the_window.renderer.reset(make_renderer(the_window.window.get()));
-    if (the_window.renderer == nullptr) {
+    // Smaller, the picture would lose rows and columns.
+    SDL_SetWindowMinimumSize(the_window.window.get(), picture_width, picture_height);
+    if (!make_presenter(the_window)) {
         stop_video();
         return false;
     }
-    the_window.texture.reset(SDL_CreateTexture(the_window.renderer.get(), SDL_PIXELFORMAT_ARGB8888,
-                                               SDL_TEXTUREACCESS_STREAMING, picture_width, picture_height));
-    if (the_window.texture == nullptr) {
-        stop_video();
-        return false;
-    }
-    SDL_SetTextureScaleMode(the_window.texture.get(), SDL_ScaleModeNearest);
     SDL_ShowCursor(SDL_DISABLE);
     // Keys come from key events alone; an input method composing text would
     // only stand in their way.
     SDL_StopTextInput();
     the_window.pixels = pixels;
     the_window.palette = palette;
-    the_window.argb.assign(static_cast<std::size_t>(picture_width) * picture_height, opaque_black);
-    SDL_UpdateTexture(the_window.texture.get(), nullptr, the_window.argb.data(), picture_width * 4);
-    the_window.needs_redraw = true;
-    render_frame(the_window);
+    constexpr auto picture_size = static_cast<std::size_t>(picture_width) * picture_height;
+    the_window.argb.assign(picture_size, opaque_black);
+    the_window.text.assign(picture_size, no_text);
+    the_window.painted.assign(picture_size, 0);
+    the_window.frozen.clear();
+    present_whole_again(the_window);
+    present_changes(the_window);
     handle_window_events(the_window);
     return true;
 }
@@ -179,8 +188,7 @@ bool refresh_window() {
         return false;
     }
     enter_display();
-    upload_changes(the_window);
-    render_frame(the_window);
+    present_changes(the_window);
     handle_window_events(the_window);
     leave_display();
     return true;
@@ -211,9 +219,8 @@ void show_window_text(int row, int column, std::string_view text) {
         return;
     }
     enter_display();
-    upload_changes(the_window);
     draw_report_text(the_window, row, column, text);
-    render_frame(the_window);
+    present_changes(the_window);
     leave_display();
 }
 

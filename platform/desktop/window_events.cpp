@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
+#include "platform/desktop/presenting.h"
 #include "platform/desktop/window_keys.h"
 
 namespace korvel::platform {
@@ -17,7 +20,7 @@ void toggle_full_screen(WindowState& state) {
     state.full_screen = !state.full_screen;
     SDL_SetWindowFullscreen(state.window.get(),
                             state.full_screen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0U);
-    state.needs_redraw = true;
+    present_whole_again(state);
 }
 
 void key_down(WindowState& state, const SDL_KeyboardEvent& event) {
@@ -52,15 +55,27 @@ void key_up(WindowState& state, const SDL_KeyboardEvent& event) {
     }
 }
 
+// Without a window manager nothing holds the window to its smallest size;
+// the picture would lose pixels in a smaller one. Put it back.
+void keep_smallest_size(WindowState& state, int width, int height) {
+    if (state.full_screen || (width >= picture_width && height >= picture_height)) {
+        return;
+    }
+    SDL_SetWindowSize(state.window.get(), std::max(width, picture_width), std::max(height, picture_height));
+}
+
 void window_event(WindowState& state, const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE: state.closed = true; break;
-    case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        keep_smallest_size(state, event.data1, event.data2);
+        present_whole_again(state);
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED: send_whole_again(state); break;
+    case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED: state.needs_redraw = true; break;
+    case SDL_WINDOWEVENT_RESTORED: present_whole_again(state); break;
     default: break;
     }
 }
@@ -78,8 +93,7 @@ void handle_window_events(WindowState& state) {
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             // The texture may have lost its contents: upload all of it again.
-            state.changed = PictureArea{true, 0, 0, picture_width - 1, picture_height - 1};
-            state.needs_redraw = true;
+            present_whole_again(state);
             break;
         default: break;
         }

@@ -2,14 +2,18 @@
 #pragma once
 
 #include <SDL_render.h>
+#include <SDL_surface.h>
 #include <SDL_video.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
 
+#include "platform/changes/picture_changes.h"
+#include "platform/desktop/picture_geometry.h"
 #include "platform/platform.h"
 
 namespace korvel::platform {
@@ -32,16 +36,37 @@ using TextureHolder = std::unique_ptr<SDL_Texture, TextureDeleter>;
 // small and full is full: keys beyond this are dropped.
 inline constexpr std::size_t window_key_capacity = 64;
 
+// The colours a picture pixel can take, in the window's pixel format: the
+// 16 of the palette, then the report's ink and the black behind it.
+using Colours = std::array<std::uint32_t, 18>;
+
+// What the report's text makes of a picture pixel under it.
+enum TextPixel : std::uint8_t { no_text = 0, text_background = 1, text_ink = 2 };
+
 struct WindowState {
     bool video_started = false;
     WindowHolder window;
+    // Without a GPU the picture is written straight into the window's
+    // surface and only the changed parts are sent; with one, a renderer
+    // draws a texture that takes only the changed parts.
+    bool on_surface = false;
     RendererHolder renderer;
     TextureHolder texture;
     const std::uint8_t* pixels = nullptr;
     const Rgb6* palette = nullptr;
-    std::vector<std::uint32_t> argb;  // the texture's contents, 640 x 480
-    PictureArea changed;              // changed since the last upload
-    bool needs_redraw = false;
+    PictureChanges changes;             // what the window shows, and what differs
+    std::vector<std::uint8_t> text;     // TextPixel over each picture pixel
+    std::vector<std::uint8_t> frozen;   // the picture under the report, once drawn
+    std::vector<std::uint32_t> argb;    // the texture's contents, 640 x 480
+    std::vector<std::uint8_t> painted;  // the colour each picture pixel has on the surface
+    SDL_Surface* surface = nullptr;     // the window surface last written
+    Colours surface_colours{};          // in its pixel format
+    std::vector<SDL_Rect> sent;         // the window's rects sent this frame
+    int output_width = 0;               // the part of the surface on the window
+    int output_height = 0;
+    Placement placed{};         // where the picture was last put
+    bool needs_redraw = false;  // the window must be drawn whole again
+    bool needs_resend = false;  // what is written must be sent whole again
     bool closed = false;
     bool full_screen = false;
     std::deque<Key> keys;
@@ -51,6 +76,12 @@ struct WindowState {
 
 WindowState& window_state();
 
-inline bool window_open(const WindowState& state) { return state.texture != nullptr; }
+inline bool window_open(const WindowState& state) { return state.on_surface || state.texture != nullptr; }
+
+// The picture the window presents: the show's, or the one frozen under the
+// report.
+inline const std::uint8_t* presented_pixels(const WindowState& state) {
+    return state.frozen.empty() ? state.pixels : state.frozen.data();
+}
 
 }  // namespace korvel::platform

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -54,6 +55,15 @@ __attribute__((no_sanitize("undefined"))) void raise_divide_fault() {
     (void)quotient;
 }
 
+void write_frame(std::FILE* file, std::int64_t frame, const std::uint8_t* pixels) {
+    std::array<unsigned char, 8> number{};
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        number[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(frame) >> (8U * i));
+    }
+    std::fwrite(number.data(), 1, number.size(), file);
+    std::fwrite(pixels, 1, static_cast<std::size_t>(platform::picture_width) * platform::picture_height, file);
+}
+
 }  // namespace
 
 HeadlessState& state() { return the_state; }
@@ -95,6 +105,10 @@ Happening reach_time(std::int64_t virtual_us) {
         the_state.frames_presented = frame;
         if (the_state.gif != nullptr && the_state.pixels != nullptr) {
             headless::gif_present(*the_state.gif, the_state.pixels, the_state.changed, frame);
+        }
+        if (the_state.frames_file != nullptr && the_state.pixels != nullptr && frame >= the_state.frames_from &&
+            frame <= the_state.frames_to) {
+            headless::write_frame(the_state.frames_file, frame, the_state.pixels);
         }
     }
     return headless::next_happening();

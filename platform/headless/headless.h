@@ -76,6 +76,11 @@ struct HeadlessState {
     GifRecording* gif = nullptr;
     PictureArea changed;  // what was drawn since the last frame taken
     std::int64_t frames_presented = 0;
+    // When set, each frame presented from `frames_from` to `frames_to` is
+    // written here: its number (8 bytes, little-endian), then the picture.
+    std::FILE* frames_file = nullptr;
+    std::int64_t frames_from = 0;
+    std::int64_t frames_to = -1;
 
     bool interrupt_keys_quiet = false;
     bool really_exit = false;  // _exit instead of throwing (for death tests)

@@ -69,14 +69,20 @@ TEST(PictureGeometry, StartingScaleFitsTheDesktopComfortably) {
     EXPECT_EQ(starting_scale(320, 200), 1);
 }
 
-TEST(PictureGeometry, WholeScaleLetterboxedAndCentred) {
+TEST(PictureGeometry, WholeScaleLetterboxedAndCentredNeverBelowOne) {
     struct Case {
         int width, height;
         Placement expected;
     };
     const Case cases[] = {
-        {640, 480, {0, 0, 640, 480}},      {1280, 960, {0, 0, 1280, 960}},    {1920, 1080, {320, 60, 1280, 960}},
-        {1300, 1000, {10, 20, 1280, 960}}, {1279, 959, {319, 239, 640, 480}}, {320, 480, {0, 120, 320, 240}},
+        {640, 480, {0, 0, 640, 480}},
+        {1280, 960, {0, 0, 1280, 960}},
+        {1920, 1080, {320, 60, 1280, 960}},
+        {1300, 1000, {10, 20, 1280, 960}},
+        {1279, 959, {319, 239, 640, 480}},
+        // Smaller than the picture: still 1 x, its middle shown.
+        {320, 480, {-160, 0, 640, 480}},
+        {639, 240, {0, -120, 640, 480}},
     };
     for (const Case& test : cases) {
         const Placement got = place_picture(test.width, test.height);

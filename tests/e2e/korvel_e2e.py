@@ -81,6 +81,9 @@ class Xvfb:
     a server still shutting down there removes its socket file after the new
     server has made its own, and nobody can reach the new one.)"""
 
+    def __init__(self, screen="1280x1024"):
+        self.screen = screen
+
     def __enter__(self):
         for _ in range(20):
             number = random.randrange(100, 30000)
@@ -100,7 +103,7 @@ class Xvfb:
             # client leaves (each xdotool or xwd the cases run), and refuses
             # whoever connects meanwhile.
             ["Xvfb", ":%d" % number, "-displayfd", str(ready_write), "-nolisten", "tcp", "-noreset", "-screen", "0",
-             "1280x1024x24"], pass_fds=(ready_write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             self.screen + "x24"], pass_fds=(ready_write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(ready_write)
         told = b""
         deadline = time.monotonic() + 30

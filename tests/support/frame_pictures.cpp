@@ -1,0 +1,57 @@
+// Writes the pictures the show presents at its 1/60 s frame boundaries, run
+// headless from one clock reading, for comparing with what a live window
+// showed at some moment:
+//
+//   korvel_frame_pictures HH:MM:SS.hh FIRST_MS LAST_MS FILE
+//
+// Each frame presented from virtual time FIRST_MS to LAST_MS goes into FILE
+// as its number (8 bytes, little-endian) and its 640 x 480 colour indices.
+// The run ends after the first pass's wipe.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/headless/headless.h"
+#include "services/chance.h"
+#include "services/pacing.h"
+#include "services/screen.h"
+#include "show/show.h"
+#include "tools/record/record_options.h"
+
+int main(int argc, char** argv) {
+    using namespace korvel;
+    platform::TimeOfDay clock{};
+    if (argc != 5 || !record::parse_time_of_day(argv[1], clock)) {
+        std::fputs("usage: korvel_frame_pictures HH:MM:SS.hh FIRST_MS LAST_MS FILE\n", stderr);
+        return 2;
+    }
+    const long long first_ms = std::atoll(argv[2]);
+    const long long last_ms = std::atoll(argv[3]);
+    std::FILE* file = std::fopen(argv[4], "wb");
+    if (file == nullptr) {
+        std::perror(argv[4]);
+        return 1;
+    }
+    headless::reset();
+    screen_state() = ScreenState{};
+    start_record() = StartRecord{};
+    chance_state() = ChanceState{};
+    pacing_state() = PacingState{};
+    headless::HeadlessState& platform = headless::state();
+    platform.input_console = true;
+    platform.output_console = false;
+    platform.display_available = true;
+    // The live show under the fixed clock reads the same time at every
+    // reseed; only the first pass is wanted.
+    platform.clock_script = {clock};
+    platform.stop_at_clock_read = 2;
+    platform.frames_file = file;
+    platform.frames_from = first_ms * 60 / 1000;
+    platform.frames_to = last_ms * 60 / 1000 + 1;
+    try {
+        start_up();
+        run_show();
+    } catch (const headless::RunEnded&) {
+    }
+    return std::fclose(file) == 0 ? 0 : 1;
+}
