@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/terminal/sixel_image.h"
+#include "services/screen.h"
 
 namespace {
 
@@ -20,22 +21,7 @@ using korvel::platform::picture_height;
 using korvel::platform::picture_width;
 using korvel::platform::Rgb6;
 
-constexpr std::array<Rgb6, 16> palette{{{0, 0, 0},
-                                        {0, 0, 42},
-                                        {0, 42, 0},
-                                        {0, 42, 42},
-                                        {42, 0, 0},
-                                        {42, 0, 42},
-                                        {42, 21, 0},
-                                        {42, 42, 42},
-                                        {21, 21, 21},
-                                        {21, 21, 63},
-                                        {21, 63, 21},
-                                        {21, 63, 63},
-                                        {63, 21, 21},
-                                        {63, 21, 63},
-                                        {63, 63, 21},
-                                        {63, 63, 63}}};
+constexpr const auto& palette = korvel::default_palette;
 
 // Rings of every colour about two centres, black between them: a picture
 // like the bloom phase's.

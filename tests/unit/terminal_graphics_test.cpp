@@ -13,6 +13,7 @@
 #include "platform/terminal/sixel_image.h"
 #include "platform/terminal/terminal_geometry.h"
 #include "platform/terminal/terminal_replies.h"
+#include "services/screen.h"
 
 namespace korvel::platform {
 namespace {
@@ -139,22 +140,7 @@ TEST(TerminalEncodings, SixelLevelsAreTheNearestPerCent) {
 TEST(TerminalEncodings, SixelImageHasItsSizeAndOnlyTheColoursItUses) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(picture_width) * picture_height, 0);
     pixels[static_cast<std::size_t>(3) * picture_width + 2] = 6;  // one brown pixel
-    const std::array<Rgb6, 16> palette{{{0, 0, 0},
-                                        {0, 0, 42},
-                                        {0, 42, 0},
-                                        {0, 42, 42},
-                                        {42, 0, 0},
-                                        {42, 0, 42},
-                                        {42, 21, 0},
-                                        {42, 42, 42},
-                                        {21, 21, 21},
-                                        {21, 21, 63},
-                                        {21, 63, 21},
-                                        {21, 63, 63},
-                                        {63, 21, 21},
-                                        {63, 21, 63},
-                                        {63, 63, 21},
-                                        {63, 63, 63}}};
+    const auto& palette = korvel::default_palette;
     std::string out;
     append_sixel_image(out, pixels.data(), palette.data(), 2, ChangeRect{0, 0, 16, 8});
     // At scale 2 the pixel covers shown columns 4 and 5, rows 6 and 7: the
