@@ -48,6 +48,14 @@ bool read_typed_byte(std::uint8_t& byte, int wait_ms) {
     return take_typed_byte(byte);
 }
 
+// Whether the terminal's other side has gone (its window closed, its
+// connection dropped) without a hang-up signal for this process: reads then
+// return nothing at once, for ever.
+bool hung_up() {
+    pollfd watch{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 // One byte, waiting at most `wait_ms` (0: not at all). False when none came.
 bool read_byte(std::uint8_t& byte, int wait_ms) {
     if (terminal_answers().expecting) {
@@ -73,6 +81,9 @@ bool read_byte(std::uint8_t& byte, int wait_ms) {
         }
         if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             terminal.gone = true;  // EIO: the terminal hung up
+        }
+        if (got == 0 && hung_up()) {
+            terminal.gone = true;  // no byte, and none will ever come
         }
         return false;
     }

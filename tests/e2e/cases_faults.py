@@ -61,6 +61,9 @@ def free_graphics_contexts(display, window):
     return freed
 
 
+TIOCVHANGUP = 0x5437  # <asm-generic/ioctls.h>
+
+
 # --- X errors -------------------------------------------------------------------
 
 @case
@@ -118,6 +121,23 @@ def refused_request_ends_as_display_lost(binary):
         finally:
             os.close(read_end)
             os.close(write_end)
+
+
+@case
+def terminal_that_goes_away_ends_the_wait_for_a_key(binary):
+    # A terminal hung up (its window closed, its connection dropped) with no
+    # hang-up signal for the program, whose controlling terminal it is not,
+    # reads as nothing at once, for ever: the report's wait must take that as
+    # the end, not spin on it.
+    if os.geteuid() != 0:
+        return  # hanging up a terminal takes root
+    with Xvfb() as x, Korvel(binary, x.env) as run:
+        shown_window(x, run)
+        run.signal(signal.SIGFPE)
+        check(run.wait_for_output(PROMPT, timeout=10), "no report; output %r" % run.output())
+        fcntl.ioctl(run.slave, TIOCVHANGUP)
+        code = run.wait(5)
+        check(code == 255, "exit status %r after the terminal went, expected 255" % code)
 
 
 # --- drivers and libraries ------------------------------------------------------
