@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/desktop/command_line.h"
+#include "platform/desktop/foreign_window.h"
 #include "platform/desktop/frame_clock.h"
 #include "platform/desktop/presenting.h"
 #include "platform/desktop/signals.h"
@@ -53,7 +55,8 @@ Happening current_happening() {
     if (display_watch().lost != 0) {
         return Happening::display_lost;
     }
-    if (window_state().closed) {
+    // A given window that goes is the end of the run, as closing ours is.
+    if (window_state().closed || foreign_window_gone()) {
         return Happening::window_closed;
     }
     return Happening::nothing;
@@ -88,12 +91,21 @@ void wait_for_input(bool with_terminal, int timeout_ms) {
 
 // --- console and start-up -------------------------------------------------
 
-bool input_is_console() { return isatty(STDIN_FILENO) == 1; }
-bool output_is_console() { return isatty(STDOUT_FILENO) == 1; }
+// With keys from the window alone, and in a given window, which has none,
+// standard input is never read: the console is the window. A given window
+// belongs to a screen locker, which shows no report and takes no key for it.
+bool input_is_console() {
+    const LaunchOptions& options = launch_options();
+    return options.window_keys || into_given_window(options) || isatty(STDIN_FILENO) == 1;
+}
+bool output_is_console() { return !into_given_window(launch_options()) && isatty(STDOUT_FILENO) == 1; }
 
 void quiet_interrupt_keys() {
     quiet_signals();
-    quiet_terminal();
+    const LaunchOptions& options = launch_options();
+    if (!options.window_keys && !into_given_window(options)) {
+        quiet_terminal();
+    }
 }
 
 void restore_system_settings() {
@@ -104,14 +116,20 @@ void restore_system_settings() {
 // --- the picture ----------------------------------------------------------
 
 bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
-    if (!open_window(pixels, palette)) {
+    const LaunchOptions& options = launch_options();
+    const bool opened = into_given_window(options) ? open_foreign_window(options.window_id, pixels, palette)
+                                                   : open_window(pixels, palette);
+    if (!opened) {
         return false;
     }
     frame_clock = FrameClock{monotonic_us(), 0};
     return true;
 }
 
-void mark_changed(int x0, int y0, int x1, int y1) { add_to_area(window_state().changed, x0, y0, x1, y1); }
+void mark_changed(int x0, int y0, int x1, int y1) {
+    add_to_area(window_state().changed, x0, y0, x1, y1);
+    mark_foreign_changed(x0, y0, x1, y1);
+}
 
 Happening reach_time(std::int64_t virtual_us) {
     const FrameStep step = step_frame_clock(frame_clock, virtual_us, monotonic_us());
@@ -120,6 +138,7 @@ Happening reach_time(std::int64_t virtual_us) {
             sleep_until(step.wake_us);
         }
         refresh_window();
+        refresh_foreign_window();
     }
     return current_happening();
 }
@@ -130,7 +149,10 @@ void draw_text(int row, int column, std::string_view text) {
     }
 }
 
-void close_picture() { close_window(); }
+void close_picture() {
+    close_window();
+    close_foreign_window();
+}
 
 // --- keys and standard input ----------------------------------------------
 
@@ -180,8 +202,9 @@ Happening wait_for_key() {
         refresh_window();  // the report stays drawn through exposes and resizes
         // A display that has gone ends nothing here: the report it caused
         // waits for its key in the terminal.
+        // Without terminal keys, nothing could answer: then it ends the wait.
         if (const Happening happening = current_happening();
-            happening != Happening::nothing && happening != Happening::display_lost) {
+            happening != Happening::nothing && (happening != Happening::display_lost || !terminal_is_quiet())) {
             return happening;
         }
         Key key{};
@@ -220,11 +243,13 @@ void note_drawing_call(const DrawingCall& /*call*/) {}
 
 void exit_process(int exit_code) {
     close_window();
+    close_foreign_window();
     std::_Exit(exit_code);
 }
 
 void exit_by_signal() {
     close_window();
+    close_foreign_window();
     const int signal_number = termination_signal();
     die_by_signal(signal_number != 0 ? signal_number : SIGTERM);
 }
