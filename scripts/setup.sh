@@ -14,6 +14,7 @@ packages=(
   clang clang-format clang-tidy libclang-rt-14-dev clang-16 clang-tidy-16 libclang-rt-16-dev
   dpkg-dev man-db file
   xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time python3
+  xscreensaver python3-xlib desktop-file-utils
 )
 
 missing=()
