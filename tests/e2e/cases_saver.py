@@ -200,7 +200,9 @@ def screen_locker_runs_the_show_in_its_window(binary):
         log = os.path.join(home, "xscreensaver.log")
         with open(os.path.join(home, ".xscreensaver"), "w") as settings:
             settings.write("mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nfade: False\nunfade: False\n"
-                           "splash: False\ndpmsEnabled: False\nprograms: %s --root \\n\n" % hack)
+                           "splash: False\ndpmsEnabled: False\n"
+                           # The list as the README says to add to it.
+                           "programs: \\\n  \"Korvel\"  %s --root  \\n\\\n\n" % hack)
         env = dict(x.env, HOME=home)
         connection = xdisplay.Display(x.display)
         root = str(connection.screen().root.id)
