@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     case korvel::platform::LaunchOutcome::run: break;
     }
     if (std::string message; !korvel::platform::adopt_locker_window(korvel::platform::launch_options(),
-                                                                     std::getenv("XSCREENSAVER_WINDOW"), message)) {
+                                                                    std::getenv("XSCREENSAVER_WINDOW"), message)) {
         std::fprintf(stderr, "korvel: %s\n", message.c_str());
         return 2;
     }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/changes/picture_changes.h"
 #include "platform/desktop/picture_geometry.h"
@@ -28,7 +29,8 @@ struct ForeignWindow {
     int width = 0;  // the window's size
     int height = 0;
     Placement place{};
-    XImage* image = nullptr;  // the picture at its placed size
+    XImage* image = nullptr;        // the picture at its placed size
+    std::vector<char> image_bytes;  // the image's data, owned here
     std::array<unsigned long, 16> colours{};
     unsigned long black = 0;
     const std::uint8_t* pixels = nullptr;
@@ -67,7 +69,8 @@ unsigned long allocated_colour(Colormap colour_map, std::uint8_t red, std::uint8
 
 void drop_image() {
     if (foreign.image != nullptr) {
-        XDestroyImage(foreign.image);  // frees its data as well
+        foreign.image->data = nullptr;  // not Xlib's to free
+        XDestroyImage(foreign.image);
         foreign.image = nullptr;
     }
 }
@@ -90,18 +93,15 @@ void place_in(int width, int height) {
     if (place.width <= 0 || place.height <= 0) {
         return;
     }
-    foreign.image = XCreateImage(foreign.display, foreign.visual, static_cast<unsigned>(foreign.depth), ZPixmap, 0,
-                                 nullptr, static_cast<unsigned>(place.width), static_cast<unsigned>(place.height), 32,
-                                 0);
+    foreign.image =
+        XCreateImage(foreign.display, foreign.visual, static_cast<unsigned>(foreign.depth), ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(place.width), static_cast<unsigned>(place.height), 32, 0);
     if (foreign.image == nullptr) {
         return;
     }
     const auto bytes = static_cast<std::size_t>(foreign.image->bytes_per_line) * static_cast<std::size_t>(place.height);
-    foreign.image->data = static_cast<char*>(std::calloc(bytes, 1));
-    if (foreign.image->data == nullptr) {
-        XDestroyImage(foreign.image);
-        foreign.image = nullptr;
-    }
+    foreign.image_bytes.assign(bytes, 0);
+    foreign.image->data = foreign.image_bytes.data();
 }
 
 // The first placed pixel (of `placed` across `whole`) that shows picture

@@ -114,6 +114,12 @@ def given_window_follows_its_size_and_ends_when_destroyed(binary):
             connection.sync()
             wrong = wait_for_picture(x.env, wid, (0, 20, 1280, 980), 2)
             check(wrong is None, "after the resize to 1280 x 1000: %s" % wrong)
+            # Smaller than the picture (a settings dialog's preview): shrunk
+            # to fill it, in the show's colours still.
+            window.configure(width=320, height=240)
+            connection.sync()
+            wrong = wait_for_picture(x.env, wid, (0, 0, 320, 240), 1)
+            check(wrong is None, "after the resize to 320 x 240: %s" % wrong)
             time.sleep(max(0.0, e2e_checks.TIMING.first_poll + 1.0 - (time.monotonic() - began)))
             check(proc.poll() is None, "ended by itself (status %r): standard input was read" % proc.returncode)
             window.destroy()

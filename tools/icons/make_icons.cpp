@@ -35,7 +35,9 @@ struct Square {
 Square busiest_square(const std::vector<std::uint8_t>& pixels) {
     // Sums of the drawn pixels above and to the left of each point.
     std::vector<int> sums(static_cast<std::size_t>(width + 1) * (height + 1), 0);
-    const auto at = [](int x, int y) { return static_cast<std::size_t>(y) * (width + 1) + static_cast<std::size_t>(x); };
+    const auto at = [](int x, int y) {
+        return static_cast<std::size_t>(y) * (width + 1) + static_cast<std::size_t>(x);
+    };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const int drawn = pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] != 0 ? 1 : 0;
@@ -46,8 +48,8 @@ Square busiest_square(const std::vector<std::uint8_t>& pixels) {
     int most = -1;
     for (int y = 0; y + square <= height; y += search_step) {
         for (int x = 0; x + square <= width; x += search_step) {
-            const int drawn = sums[at(x + square, y + square)] - sums[at(x, y + square)] - sums[at(x + square, y)] +
-                              sums[at(x, y)];
+            const int drawn =
+                sums[at(x + square, y + square)] - sums[at(x, y + square)] - sums[at(x + square, y)] + sums[at(x, y)];
             if (drawn > most) {
                 most = drawn;
                 best = Square{x, y};
