@@ -58,7 +58,10 @@ class Screen:
         self.width, self.height = width, height
 
     def __enter__(self):
-        number = random.randrange(30000, 31000)
+        while True:  # a number no server uses, nor has just given up
+            number = random.randrange(30000, 32000)
+            if not os.path.exists("/tmp/.X%d-lock" % number) and not os.path.exists("/tmp/.X11-unix/X%d" % number):
+                break
         ready_read, ready_write = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", ":%d" % number, "-displayfd", str(ready_write), "-nolisten", "tcp", "-noreset", "-screen", "0",
@@ -110,14 +113,13 @@ def pass_figures(width, height, length):
                 rss_end / 1024, peak / 1024)
 
 
-def sigterm_ms():
-    with Screen(1280, 1024) as screen:
-        proc = start(screen)
-        time.sleep(2.0 + random.random())
-        began = time.monotonic()
-        proc.terminate()
-        proc.wait()
-        return (time.monotonic() - began) * 1000
+def sigterm_ms(screen):
+    proc = start(screen)
+    time.sleep(2.0 + random.random())
+    began = time.monotonic()
+    proc.terminate()
+    proc.wait()
+    return (time.monotonic() - began) * 1000
 
 
 length = pass_seconds()
@@ -128,7 +130,8 @@ for width, height, scale in ((1280, 1024, 2), (3840, 2160, 4)):
     korvel, server, rss_5, rss_end, peak = pass_figures(width, height, length)
     print("| %d x %d | %d | %.2f %% | %.2f %% | %.2f %% | %.1f MB | %.1f MB | %.1f MB |" % (
         width, height, scale, korvel, server, korvel + server, rss_5, rss_end, peak))
-times = [sigterm_ms() for _ in range(RUNS)]
+with Screen(1280, 1024) as screen:
+    times = [sigterm_ms(screen) for _ in range(RUNS)]
 print("SIGTERM to the end of the process: median %.1f ms, worst %.1f ms of %d" % (
     statistics.median(times), max(times), RUNS))
 PYTHON

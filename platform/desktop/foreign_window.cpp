@@ -8,10 +8,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "platform/changes/picture_changes.h"
 #include "platform/desktop/picture_geometry.h"
+#include "platform/desktop/x_image.h"
 
 namespace korvel::platform {
 namespace {
@@ -29,8 +29,7 @@ struct ForeignWindow {
     int width = 0;  // the window's size
     int height = 0;
     Placement place{};
-    XImage* image = nullptr;        // the picture at its placed size
-    std::vector<char> image_bytes;  // the image's data, owned here
+    XImageStore image;  // the picture at its placed size
     std::array<unsigned long, 16> colours{};
     unsigned long black = 0;
     const std::uint8_t* pixels = nullptr;
@@ -46,6 +45,10 @@ volatile std::sig_atomic_t gone = 0;
 // draws in: the window is gone, or the display will not have it drawn on.
 // Either way the run is over; the error has nobody to be shown to.
 int on_protocol_error(Display* /*display*/, XErrorEvent* /*error*/) {
+    if (awaiting_shared_image()) {
+        refuse_shared_image();  // then the image is made in our own memory
+        return 0;
+    }
     gone = 1;
     return 0;
 }
@@ -67,13 +70,7 @@ unsigned long allocated_colour(Colormap colour_map, std::uint8_t red, std::uint8
     return colour.pixel;
 }
 
-void drop_image() {
-    if (foreign.image != nullptr) {
-        foreign.image->data = nullptr;  // not Xlib's to free
-        XDestroyImage(foreign.image);
-        foreign.image = nullptr;
-    }
-}
+void drop_image() { drop_x_image(foreign.display, foreign.image); }
 
 // Places the picture in a window of the given size, with an image of the
 // placed size to draw it in.
@@ -82,7 +79,7 @@ void place_in(int width, int height) {
     foreign.height = height;
     const Placement place = place_picture(width, height);
     const bool same_size =
-        foreign.image != nullptr && place.width == foreign.place.width && place.height == foreign.place.height;
+        foreign.image.image != nullptr && place.width == foreign.place.width && place.height == foreign.place.height;
     foreign.place = place;
     foreign.borders_lost = true;
     show_whole_again(changes);
@@ -93,24 +90,53 @@ void place_in(int width, int height) {
     if (place.width <= 0 || place.height <= 0) {
         return;
     }
-    foreign.image =
-        XCreateImage(foreign.display, foreign.visual, static_cast<unsigned>(foreign.depth), ZPixmap, 0, nullptr,
-                     static_cast<unsigned>(place.width), static_cast<unsigned>(place.height), 32, 0);
-    if (foreign.image == nullptr) {
-        return;
-    }
-    const auto bytes = static_cast<std::size_t>(foreign.image->bytes_per_line) * static_cast<std::size_t>(place.height);
-    foreign.image_bytes.assign(bytes, 0);
-    foreign.image->data = foreign.image_bytes.data();
+    make_x_image(foreign.display, foreign.visual, foreign.depth, place.width, place.height, true, foreign.image);
 }
 
 // The first placed pixel (of `placed` across `whole`) that shows picture
 // pixel `at` or one after it.
 int first_placed(int at, int placed, int whole) { return (at * placed + whole - 1) / whole; }
 
+// Fills the image's part that shows the picture's rectangle, at a whole
+// scale of 32-bit pixels: each picture pixel written `scale` times along
+// its first image row, which is then copied to the rows below it.
+void fill_scaled(const ChangeRect& rect, int scale) {
+    XImage* image = foreign.image.image;
+    const auto span = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(scale) * 4;
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        const std::uint8_t* source = foreign.pixels + static_cast<std::size_t>(y) * picture_width;
+        char* first = image->data + static_cast<std::ptrdiff_t>(y) * scale * image->bytes_per_line +
+                      static_cast<std::ptrdiff_t>(rect.x) * scale * 4;
+        char* at = first;
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
+            const auto word = static_cast<std::uint32_t>(foreign.colours[source[x] & 15U]);
+            for (int copy = 0; copy < scale; ++copy) {
+                std::memcpy(at, &word, sizeof word);
+                at += sizeof word;
+            }
+        }
+        for (int row = 1; row < scale; ++row) {
+            std::memcpy(first + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line, first, span);
+        }
+    }
+}
+
+// The same for any other size or pixel format: each image pixel takes the
+// picture pixel it falls on.
+void fill_sampled(int x0, int y0, int x1, int y1) {
+    XImage* image = foreign.image.image;
+    const Placement& place = foreign.place;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* source =
+            foreign.pixels + static_cast<std::size_t>(y * picture_height / place.height) * picture_width;
+        for (int x = x0; x < x1; ++x) {
+            XPutPixel(image, x, y, foreign.colours[source[x * picture_width / place.width] & 15U]);
+        }
+    }
+}
+
 // Fills the image's part that shows the picture's rectangle and sends it.
 void send_rect(const ChangeRect& rect) {
-    XImage* image = foreign.image;
     const Placement& place = foreign.place;
     const int x0 = first_placed(rect.x, place.width, picture_width);
     const int x1 = first_placed(rect.x + rect.width, place.width, picture_width);
@@ -119,23 +145,14 @@ void send_rect(const ChangeRect& rect) {
     if (x0 >= x1 || y0 >= y1) {
         return;
     }
-    const bool words = image->bits_per_pixel == 32;
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* source_row =
-            foreign.pixels + static_cast<std::size_t>(y * picture_height / place.height) * picture_width;
-        char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
-        for (int x = x0; x < x1; ++x) {
-            const unsigned long pixel = foreign.colours[source_row[x * picture_width / place.width] & 15U];
-            if (words) {
-                const auto word = static_cast<std::uint32_t>(pixel);
-                std::memcpy(row + static_cast<std::ptrdiff_t>(x) * 4, &word, sizeof word);
-            } else {
-                XPutPixel(image, x, y, pixel);
-            }
-        }
+    const int scale = place.width / picture_width;
+    if (scale >= 1 && foreign.image.image->bits_per_pixel == 32) {
+        fill_scaled(rect, scale);
+    } else {
+        fill_sampled(x0, y0, x1, y1);
     }
-    XPutImage(foreign.display, foreign.window, foreign.gc, image, x0, y0, place.x + x0, place.y + y0,
-              static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0));
+    put_x_image(foreign.display, foreign.window, foreign.gc, foreign.image, x0, y0, place.x + x0, place.y + y0, x1 - x0,
+                y1 - y0);
 }
 
 void draw_borders() {
@@ -249,9 +266,14 @@ void refresh_foreign_window() {
     if (foreign.borders_lost) {
         draw_borders();
     }
-    if (foreign.image != nullptr && collect_changes(changes, foreign.pixels, most_rects_a_frame)) {
+    if (foreign.image.image != nullptr && collect_changes(changes, foreign.pixels, most_rects_a_frame)) {
         for (const ChangeRect& rect : changes.rects) {
             send_rect(rect);
+        }
+        if (foreign.image.shared) {
+            // The server has read the shared image before it is written again.
+            XSync(foreign.display, False);
+            return;
         }
     }
     XFlush(foreign.display);
