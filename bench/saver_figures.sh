@@ -7,13 +7,15 @@
 # Prints figures; it is no test.
 #
 #   bench/saver_figures.sh [RUNS]     RUNS: SIGTERM runs (default 10)
+#   bench/saver_figures.sh --soak S   instead: resident memory every S/12
+#                                     seconds over S seconds of the show
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target korvel korvel-record korvel_fixed_realtime >/dev/null
 
-exec /usr/bin/python3 - "${1:-10}" <<'PYTHON'
+exec /usr/bin/python3 - "${1:-10}" "${2:-}" <<'PYTHON'
 import os, random, select, statistics, subprocess, sys, tempfile, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, "tests/e2e")
@@ -23,7 +25,8 @@ from korvel_e2e import wait_until
 KORVEL = os.path.abspath("build/release/app/korvel")
 RECORDER = os.path.abspath("build/release/tools/record/korvel-record")
 SHIM = os.path.abspath("build/release/tests/libkorvel_fixed_realtime.so")
-RUNS = int(sys.argv[1])
+SOAK = int(sys.argv[2]) if sys.argv[1] == "--soak" else 0
+RUNS = 0 if SOAK else int(sys.argv[1])
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -122,6 +125,23 @@ def sigterm_ms(screen):
     return (time.monotonic() - began) * 1000
 
 
+def soak(seconds):
+    with Screen(1280, 1024) as screen:
+        proc = start(screen)
+        began = time.monotonic()
+        print("resident memory of korvel in a 1280 x 1024 window, every %d s:" % (seconds // 12))
+        for step in range(13):
+            time.sleep(max(0.0, 5.0 + step * (seconds // 12) - (time.monotonic() - began)))
+            print("  %6.0f s  %.1f MB (peak %.1f MB), CPU so far %.2f %% of a core" % (
+                time.monotonic() - began, memory_kb(proc.pid, "VmRSS") / 1024, memory_kb(proc.pid, "VmHWM") / 1024,
+                cpu_seconds(proc.pid) / (time.monotonic() - began) * 100), flush=True)
+        proc.terminate()
+        proc.wait()
+
+
+if SOAK:
+    soak(SOAK)
+    sys.exit(0)
 length = pass_seconds()
 print("one pass with a wipe, from 1 s to its end at %.1f s (fixed time of day 11:00:00.00)" % length)
 print("| screen, window | scale | korvel CPU | X server CPU | together | RSS at 5 s | RSS at end | peak |")
