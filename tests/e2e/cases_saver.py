@@ -10,10 +10,10 @@ import sys
 import tempfile
 import time
 
-from korvel_e2e import BLACK, PALETTE, Screenshot, Xvfb, find_window, press_keys, wait_until
+from korvel_e2e import BLACK, PALETTE, Korvel, Screenshot, Xvfb, find_window, press_keys, wait_until
 
 import e2e_checks
-from e2e_checks import ENDS_SOON, case, check
+from e2e_checks import ENDS_SOON, case, check, check_ended, shown_window
 
 # python3-xlib is Debian's; the interpreter running the cases may be another.
 try:
@@ -288,3 +288,24 @@ def launched_from_a_menu_runs_until_a_key_in_the_window(binary):
             check(proc.stdout.read() == b"" and proc.stderr.read() == b"", "wrote something")
         finally:
             stop(proc)
+
+
+@case
+def window_keys_leave_the_terminal_alone(binary):
+    with tempfile.TemporaryDirectory() as folder, Xvfb() as x:
+        # Run from a terminal with --window-keys (through a script that
+        # becomes the program).
+        launcher = os.path.join(folder, "korvel-window-keys")
+        with open(launcher, "w") as script:
+            script.write('#!/bin/sh\nexec "%s" --window-keys\n' % binary)
+        os.chmod(launcher, 0o755)
+        with Korvel(launcher, x.env) as run:
+            window = shown_window(x, run)
+            run.type(b"q")
+            run.sleep_until(e2e_checks.TIMING.first_poll + 1.0)
+            check(run.alive(), "a key typed in the terminal ended the show (status %r)" % run.proc.returncode)
+            check(run.stty() == run.stty_before, "the terminal's settings changed while the show runs")
+            press_keys(x.env, window, "a")
+            check_ended(run, 0)
+            waiting = run.pending_input()
+            check(waiting == b"q", "the key typed in the terminal is not left there: %r" % waiting)
