@@ -201,8 +201,8 @@ Happening wait_for_key() {
     for (;;) {
         refresh_window();  // the report stays drawn through exposes and resizes
         // A display that has gone ends nothing here: the report it caused
-        // waits for its key in the terminal.
-        // Without terminal keys, nothing could answer: then it ends the wait.
+        // waits for its key in the terminal. Without terminal keys nothing
+        // could answer it, and the wait ends.
         if (const Happening happening = current_happening();
             happening != Happening::nothing && (happening != Happening::display_lost || !terminal_is_quiet())) {
             return happening;

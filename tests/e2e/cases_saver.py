@@ -290,16 +290,20 @@ def launched_from_a_menu_runs_until_a_key_in_the_window(binary):
             stop(proc)
 
 
+def window_keys_launcher(folder, binary):
+    """A script that becomes korvel --window-keys, for Korvel to run on a
+    terminal."""
+    launcher = os.path.join(folder, "korvel-window-keys")
+    with open(launcher, "w") as script:
+        script.write('#!/bin/sh\nexec "%s" --window-keys\n' % binary)
+    os.chmod(launcher, 0o755)
+    return launcher
+
+
 @case
 def window_keys_leave_the_terminal_alone(binary):
     with tempfile.TemporaryDirectory() as folder, Xvfb() as x:
-        # Run from a terminal with --window-keys (through a script that
-        # becomes the program).
-        launcher = os.path.join(folder, "korvel-window-keys")
-        with open(launcher, "w") as script:
-            script.write('#!/bin/sh\nexec "%s" --window-keys\n' % binary)
-        os.chmod(launcher, 0o755)
-        with Korvel(launcher, x.env) as run:
+        with Korvel(window_keys_launcher(folder, binary), x.env) as run:
             window = shown_window(x, run)
             run.type(b"q")
             run.sleep_until(e2e_checks.TIMING.first_poll + 1.0)
@@ -309,3 +313,17 @@ def window_keys_leave_the_terminal_alone(binary):
             check_ended(run, 0)
             waiting = run.pending_input()
             check(waiting == b"q", "the key typed in the terminal is not left there: %r" % waiting)
+
+
+@case
+def window_keys_display_lost_reports_without_waiting(binary):
+    # The report's prompt could be answered only in the window, which has
+    # gone with the display: nothing waits for a key that cannot come.
+    with tempfile.TemporaryDirectory() as folder, Xvfb() as x:
+        with Korvel(window_keys_launcher(folder, binary), x.env) as run:
+            shown_window(x, run)
+            run.sleep_until(2.0)
+            x.kill()
+            check_ended(run, 255)
+            check(run.output().startswith(b"\r\nIllegal function call"), "no report: %r" % run.output())
+            check(run.stty() == run.stty_before, "the terminal's settings changed")
