@@ -6,7 +6,7 @@ namespace korvel::platform {
 namespace {
 
 constexpr std::string_view usage_text =
-    "Usage: korvel [--terminal] [--window-keys]\n"
+    "Usage: korvel [--terminal | --window-keys]\n"
     "       korvel --root | --window-id ID\n"
     "       korvel -h | --help | --version\n"
     "A self-running show of circle and ellipse outlines in a 640 x 480, 16-colour picture.\n"
