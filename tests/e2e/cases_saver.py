@@ -167,6 +167,21 @@ def given_window_ends_by_sigterm_and_quietly_without_display(binary):
 
 
 @case
+def root_without_a_locker_draws_on_the_root_window(binary):
+    with Xvfb() as x:
+        connection = xdisplay.Display(x.display)
+        root = str(connection.screen().root.id)
+        connection.close()
+        proc = start(binary, x.env, "--root")
+        try:
+            wrong = wait_for_picture(x.env, root, (0, 32, 1280, 992), 2)
+            check(wrong is None, "the root window: %s" % wrong)
+            check(proc.poll() is None, "ended by itself")
+        finally:
+            stop(proc)
+
+
+@case
 def given_window_that_does_not_exist_or_bad_locker_value(binary):
     with Xvfb() as x:
         proc = start(binary, x.env, "--window-id", "0x7ffffff")
