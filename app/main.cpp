@@ -1,5 +1,7 @@
 // korvel: a self-running show of circle and ellipse outlines.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +28,11 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     case korvel::platform::LaunchOutcome::bad: std::fprintf(stderr, "korvel: %s\n", parsed.message.c_str()); return 2;
     case korvel::platform::LaunchOutcome::run: break;
+    }
+    if (std::string message; !korvel::platform::adopt_locker_window(korvel::platform::launch_options(),
+                                                                    std::getenv("XSCREENSAVER_WINDOW"), message)) {
+        std::fprintf(stderr, "korvel: %s\n", message.c_str());
+        return 2;
     }
     korvel::platform::keep_standard_streams_open();
     korvel::start_up();

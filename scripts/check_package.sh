@@ -42,6 +42,23 @@ for file in usr/share/man/man6/korvel.6 usr/share/man/man1/korvel-record.1 usr/s
         exit 1
     fi
 done
+# The desktop entry, the icons and the screen locker's files, as listed by
+# the package itself.
+listing=$(dpkg -c "$deb")
+for file in ./usr/share/applications/korvel.desktop ./usr/share/xscreensaver/config/korvel.xml \
+    "./usr/libexec/xscreensaver/korvel -> ../../bin/korvel" \
+    ./usr/share/icons/hicolor/{48x48,64x64,128x128,256x256,512x512}/apps/korvel.png; do
+    if ! grep -qF " $file" <<<"$listing"; then
+        echo "check_package: the package lacks $file" >&2
+        exit 1
+    fi
+done
+if [ ! -x "$root/usr/libexec/xscreensaver/korvel" ]; then
+    echo "check_package: the screen locker's link to korvel leads nowhere" >&2
+    exit 1
+fi
+desktop-file-validate "$root/usr/share/applications/korvel.desktop"
+
 for program in "${programs[@]}"; do
     if [ ! -x "$root/usr/bin/$program" ]; then
         echo "check_package: /usr/bin/$program is missing" >&2

@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev console-setup-linux zlib1g-dev
+  libx11-dev libxext-dev console-setup-linux zlib1g-dev
 )
 [ "${1:-test}" = run ] || packages+=(emscripten googletest python3)
 [ "${1:-test}" = run ] || [ "${1:-test}" = web ] || packages+=(
@@ -18,6 +18,7 @@ packages=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time python3
   chromium python3-websocket
   xterm xfonts-base kitty libsixel1 libsixel-dev
+  xscreensaver python3-xlib desktop-file-utils
 )
 
 missing=()

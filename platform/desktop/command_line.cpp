@@ -6,7 +6,7 @@ namespace korvel::platform {
 namespace {
 
 constexpr std::string_view usage_text =
-    "Usage: korvel [--terminal] [--window-keys]\n"
+    "Usage: korvel [--terminal | --window-keys]\n"
     "       korvel --root | --window-id ID\n"
     "       korvel -h | --help | --version\n"
     "A self-running show of circle and ellipse outlines in a 640 x 480, 16-colour picture.\n"
@@ -21,7 +21,10 @@ constexpr std::string_view usage_text =
     "  --window-keys   take keys from the window alone and never read standard input\n"
     "                  (for launchers, which start programs with input on /dev/null)\n"
     "  --root          draw into the window a screen locker names in XSCREENSAVER_WINDOW\n"
+    "                  (without it, into the screen's root window)\n"
     "  --window-id ID  draw into the X window ID (decimal or 0x hexadecimal)\n"
+    "                  In a given window the show reads no keys and no terminal; it\n"
+    "                  ends at SIGTERM, or when the window or the display goes away.\n"
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n";
 
@@ -115,7 +118,27 @@ LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments,
     if (options.terminal && (options.root || options.window_id_given)) {
         return bad("--terminal cannot draw into a given window");
     }
+    if (options.window_keys && options.terminal) {
+        return bad("--window-keys takes keys from a window: not with --terminal");
+    }
+    if (options.window_keys && (options.root || options.window_id_given)) {
+        return bad("--window-keys: a given window has no keys for the show");
+    }
     return LaunchParse{LaunchOutcome::run, {}};
+}
+
+bool adopt_locker_window(LaunchOptions& options, const char* locker_window, std::string& message) {
+    if (!options.root || locker_window == nullptr || *locker_window == '\0') {
+        return true;
+    }
+    std::uint64_t id = 0;
+    if (!parse_window_id(locker_window, id)) {
+        message = bad("XSCREENSAVER_WINDOW: '" + std::string(locker_window) + "' is not a window ID").message;
+        return false;
+    }
+    options.window_id = id;
+    options.window_id_given = true;
+    return true;
 }
 
 std::string_view launch_usage() { return usage_text; }

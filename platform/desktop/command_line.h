@@ -26,6 +26,16 @@ struct LaunchParse {
 // `arguments` are those after the program's name.
 LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments, LaunchOptions& options);
 
+// With --root, the window a screen locker names (`locker_window`, the value
+// of XSCREENSAVER_WINDOW, or null) becomes the window to draw in; without
+// one, --root means the screen's root window. False, with a one-line
+// message, when the value names no window.
+bool adopt_locker_window(LaunchOptions& options, const char* locker_window, std::string& message);
+
+// Whether the picture goes into a window given to the program (by a screen
+// locker or by its ID) rather than into a window of its own.
+inline bool into_given_window(const LaunchOptions& options) { return options.root || options.window_id_given; }
+
 std::string_view launch_usage();
 
 // The options the program was started with (set once by main, read by the

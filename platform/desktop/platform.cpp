@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/desktop/command_line.h"
+#include "platform/desktop/foreign_window.h"
 #include "platform/desktop/frame_clock.h"
 #include "platform/desktop/presenting.h"
 #include "platform/desktop/signals.h"
@@ -56,7 +57,8 @@ Happening current_happening() {
     if (display_watch().lost != 0 || fault == ProtocolFault::other || terminal_display_lost()) {
         return Happening::display_lost;
     }
-    if (window_state().closed || fault == ProtocolFault::window_lost) {
+    // A given window that goes is the end of the run, as closing ours is.
+    if (window_state().closed || fault == ProtocolFault::window_lost || foreign_window_gone()) {
         return Happening::window_closed;
     }
     return Happening::nothing;
@@ -91,12 +93,21 @@ void wait_for_input(bool with_terminal, int timeout_ms) {
 
 // --- console and start-up -------------------------------------------------
 
-bool input_is_console() { return isatty(STDIN_FILENO) == 1; }
-bool output_is_console() { return isatty(STDOUT_FILENO) == 1; }
+// With keys from the window alone, and in a given window, which has none,
+// standard input is never read: the console is the window. A given window
+// belongs to a screen locker, which shows no report and takes no key for it.
+bool input_is_console() {
+    const LaunchOptions& options = launch_options();
+    return options.window_keys || into_given_window(options) || isatty(STDIN_FILENO) == 1;
+}
+bool output_is_console() { return !into_given_window(launch_options()) && isatty(STDOUT_FILENO) == 1; }
 
 void quiet_interrupt_keys() {
     quiet_signals();
-    quiet_terminal();
+    const LaunchOptions& options = launch_options();
+    if (!options.window_keys && !into_given_window(options)) {
+        quiet_terminal();
+    }
 }
 
 void restore_system_settings() {
@@ -107,10 +118,13 @@ void restore_system_settings() {
 // --- the picture ----------------------------------------------------------
 
 bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
-    // The window on a display server, else (or with --terminal) the
-    // terminal's own graphics.
-    const bool window = !launch_options().terminal && open_window(pixels, palette);
-    if (!window && !open_terminal_display(pixels, palette)) {
+    // A window given by a screen locker; else the window on a display
+    // server, else (or with --terminal) the terminal's own graphics.
+    const LaunchOptions& options = launch_options();
+    const bool opened = into_given_window(options)
+                            ? open_foreign_window(options.window_id, pixels, palette)
+                            : (!options.terminal && open_window(pixels, palette)) || open_terminal_display(pixels, palette);
+    if (!opened) {
         return false;
     }
     if (protocol_fault() == ProtocolFault::other) {
@@ -124,6 +138,7 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
 void mark_changed(int x0, int y0, int x1, int y1) {
     mark_drawn(window_state().changes, x0, y0, x1, y1);
     mark_terminal_changed(x0, y0, x1, y1);
+    mark_foreign_changed(x0, y0, x1, y1);
 }
 
 Happening reach_time(std::int64_t virtual_us) {
@@ -133,6 +148,7 @@ Happening reach_time(std::int64_t virtual_us) {
             sleep_until(step.wake_us);
         }
         refresh_window();
+        refresh_foreign_window();
         take_terminal_in_foreground();
         present_terminal_frame();
     }
@@ -149,6 +165,7 @@ void draw_text(int row, int column, std::string_view text) {
 void close_picture() {
     close_window();
     close_terminal_display();
+    close_foreign_window();
 }
 
 // --- keys and standard input ----------------------------------------------
@@ -201,9 +218,10 @@ Happening wait_for_key() {
         present_terminal_frame();  // and in the terminal through stops and resizes
         take_terminal_in_foreground();
         // A display that has gone ends nothing here: the report it caused
-        // waits for its key in the terminal.
+        // waits for its key in the terminal. Without terminal keys nothing
+        // could answer it, and the wait ends.
         if (const Happening happening = current_happening();
-            happening != Happening::nothing && happening != Happening::display_lost) {
+            happening != Happening::nothing && (happening != Happening::display_lost || !terminal_can_answer())) {
             return happening;
         }
         Key key{};
@@ -245,14 +263,12 @@ void write_output(std::string_view bytes) {
 void note_drawing_call(const DrawingCall& /*call*/) {}
 
 void exit_process(int exit_code) {
-    close_window();
-    close_terminal_display();
+    close_picture();
     std::_Exit(exit_code);
 }
 
 void exit_by_signal() {
-    close_window();
-    close_terminal_display();
+    close_picture();
     const int signal_number = termination_signal();
     die_by_signal(signal_number != 0 ? signal_number : SIGTERM);
 }

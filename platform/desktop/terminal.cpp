@@ -167,6 +167,8 @@ void restore_terminal() {
 
 bool terminal_is_quiet() { return terminal.quiet_now; }
 
+bool terminal_can_answer() { return terminal.console; }
+
 void relax_terminal() {
     if (terminal.quiet_now) {
         set_terminal(terminal.settings);

@@ -21,6 +21,9 @@ void take_terminal_in_foreground();
 void restore_terminal();
 // Whether the terminal is the run's now: quiet, and read for keys.
 bool terminal_is_quiet();
+// Whether a key typed in the terminal can ever count: it is a terminal the
+// run may take, now or once in the foreground.
+bool terminal_can_answer();
 // While the process is stopped from outside: the saved settings for the
 // shell, then quiet again once continued in the foreground (continued in
 // the background, it waits for the foreground). Both safe in a signal

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,9 +30,12 @@ TEST(LaunchOptions, HelpVersionAndNothing) {
 
 TEST(LaunchOptions, EachOptionSetsItsField) {
     LaunchOptions options;
-    ASSERT_EQ(parse({"--terminal", "--window-keys"}, options).outcome, LaunchOutcome::run);
+    ASSERT_EQ(parse({"--terminal"}, options).outcome, LaunchOutcome::run);
     EXPECT_TRUE(options.terminal);
+    EXPECT_FALSE(options.window_keys);
+    ASSERT_EQ(parse({"--window-keys"}, options).outcome, LaunchOutcome::run);
     EXPECT_TRUE(options.window_keys);
+    EXPECT_FALSE(options.terminal);
     EXPECT_FALSE(options.root);
     ASSERT_EQ(parse({"-root"}, options).outcome, LaunchOutcome::run);
     EXPECT_TRUE(options.root);
@@ -68,6 +72,9 @@ TEST(LaunchOptions, RefusalsAreOneLine) {
         {"--window-id", "99999999999"},
         {"--root", "--window-id", "5"},
         {"--terminal", "--root"},
+        {"--window-keys", "--terminal"},
+        {"--window-keys", "--window-id", "5"},
+        {"-root", "--window-keys"},
         {"--bad\nline\x1b[2J"},
         {"--", "--help"},
         {"--", "--"},
@@ -79,6 +86,43 @@ TEST(LaunchOptions, RefusalsAreOneLine) {
         EXPECT_EQ(parsed.outcome, LaunchOutcome::bad) << arguments[0];
         EXPECT_FALSE(parsed.message.empty());
         EXPECT_EQ(parsed.message.find_first_of("\n\x1b"), std::string::npos) << parsed.message;
+    }
+}
+
+TEST(LaunchOptions, RootTakesTheLockersWindow) {
+    struct LockerCase {
+        std::vector<std::string_view> arguments;
+        const char* locker_window;
+        bool adopted;
+        bool given;  // a window by ID, not the root window
+        std::uint64_t id;
+    };
+    const LockerCase cases[] = {
+        {{"--root"}, "0x1400007", true, true, 0x1400007},
+        {{"-root"}, "20971527", true, true, 20971527},
+        {{"--root"}, nullptr, true, false, 0},
+        {{"--root"}, "", true, false, 0},
+        {{"--root"}, "0x", false, false, 0},
+        {{"--root"}, "window\x1b[2J", false, false, 0},
+        // Only --root listens to the locker: an ID given stays, and a plain
+        // launch stays a window of its own.
+        {{"--window-id", "77"}, "0x99", true, true, 77},
+        {{}, "0x99", true, false, 0},
+    };
+    for (const LockerCase& locker : cases) {
+        LaunchOptions options;
+        ASSERT_EQ(parse(locker.arguments, options).outcome, LaunchOutcome::run);
+        std::string message;
+        const char* shown = locker.locker_window != nullptr ? locker.locker_window : "(unset)";
+        EXPECT_EQ(adopt_locker_window(options, locker.locker_window, message), locker.adopted) << shown;
+        if (!locker.adopted) {
+            EXPECT_NE(message.find("XSCREENSAVER_WINDOW"), std::string::npos) << message;
+            EXPECT_EQ(message.find_first_of("\n\x1b"), std::string::npos) << message;
+            continue;
+        }
+        EXPECT_EQ(options.window_id_given, locker.given) << shown;
+        EXPECT_EQ(options.window_id, locker.id) << shown;
+        EXPECT_EQ(into_given_window(options), !locker.arguments.empty()) << shown;
     }
 }
 

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Installs the build into a scratch prefix and checks what desktops and the
+screen locker need there: the desktop entry (valid, starting the show with
+keys from its window), the icons at every size, made from the show's own
+picture, and the locker's link to the program with its description.
+
+    check_install.py BUILD_DIR SOURCE_DIR
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+import zlib
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from korvel_e2e import PALETTE  # noqa: E402
+
+SIZES = (48, 64, 128, 256, 512)
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def read_png(path):
+    """(width, height, rows of (r, g, b, a)) of an 8-bit RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, colour_type = header[:4]
+    if (depth, colour_type) != (8, 6):
+        raise ValueError("not 8-bit RGBA")
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 4] if i >= 4 else 0
+            up = previous[i]
+            corner = previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))
+                line[i] = (line[i] + near[2]) & 255
+        rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def main():
+    build, source = sys.argv[1], sys.argv[2]
+    entry = os.path.join(source, "data", "korvel.desktop")
+    done = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+    check(done.returncode == 0 and done.stdout.strip() == "", "desktop-file-validate: %s" % done.stdout.strip())
+
+    with tempfile.TemporaryDirectory() as prefix:
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, capture_output=True)
+        installed = os.path.join(prefix, "share", "applications", "korvel.desktop")
+        if check(os.path.isfile(installed), "no share/applications/korvel.desktop"):
+            with open(installed) as f:
+                lines = f.read().splitlines()
+            check("Exec=korvel --window-keys" in lines, "the entry does not start korvel --window-keys")
+            check("Icon=korvel" in lines, "the entry names another icon")
+
+        icons = {}
+        for size in SIZES:
+            path = os.path.join(prefix, "share", "icons", "hicolor", "%dx%d" % (size, size), "apps", "korvel.png")
+            if check(os.path.isfile(path), "no %dx%d icon" % (size, size)):
+                width, height, rows = read_png(path)
+                check((width, height) == (size, size), "the %d icon is %dx%d" % (size, width, height))
+                icons[size] = rows
+        if 256 in icons and 512 in icons:
+            # The 256 icon is a square of the show's picture, pixel for
+            # pixel: its opaque pixels are the palette's colours, and a good
+            # share of them is drawing. The 512 icon is it at twice the size.
+            opaque = [pixel[:3] for row in icons[256] for pixel in row if pixel[3] == 255]
+            off = {pixel for pixel in opaque if pixel not in PALETTE}
+            check(not off, "the 256 icon holds colours off the palette: %s" % sorted(off)[:4])
+            drawn = sum(1 for pixel in opaque if pixel != (0, 0, 0))
+            check(drawn > len(opaque) // 10, "the 256 icon is nearly empty (%d of %d drawn)" % (drawn, len(opaque)))
+            doubled = all(icons[512][y][x][:3] == icons[256][y // 2][x // 2][:3]
+                          for y in range(64, 448) for x in range(64, 448))
+            check(doubled, "the 512 icon is not the 256 icon at twice the size")
+            corner = icons[256][0][0][3]
+            check(corner == 0, "the icon's corner is not transparent (alpha %d)" % corner)
+
+        hack = os.path.join(prefix, "libexec", "xscreensaver", "korvel")
+        check(os.path.islink(hack) and not os.path.isabs(os.readlink(hack)),
+              "libexec/xscreensaver/korvel is no relative link")
+        check(os.path.realpath(hack) == os.path.realpath(os.path.join(prefix, "bin", "korvel")),
+              "libexec/xscreensaver/korvel does not lead to bin/korvel")
+        description = os.path.join(prefix, "share", "xscreensaver", "config", "korvel.xml")
+        if check(os.path.isfile(description), "no share/xscreensaver/config/korvel.xml"):
+            saver = ElementTree.parse(description).getroot()
+            check(saver.tag == "screensaver" and saver.get("name") == "korvel", "the description names another mode")
+            check([c.get("arg") for c in saver.iter("command")] == ["--root"], "the description's command is not --root")
+            text = saver.find("_description")
+            check(text is not None and len(text.text.split()) > 20, "the description is missing or empty")
+
+    for failure in failures:
+        print("FAIL: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
