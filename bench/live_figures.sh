@@ -23,9 +23,11 @@ fi
 export KORVEL_BUILD=${KORVEL_BUILD:-build/release}
 
 exec python3 - "${1:-8}" <<'PYTHON'
-import os, statistics, struct, subprocess, sys, tempfile, threading, time
+import os, statistics, struct, subprocess, sys, threading, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, "tests/e2e")
+sys.path.insert(0, "bench")
+from process_figures import cpu_seconds, memory_kb, pass_seconds
 from korvel_e2e import Korvel, Timing, Xvfb, find_window, wait_until, window_size
 
 BUILD = os.path.abspath(os.environ["KORVEL_BUILD"])
@@ -34,35 +36,8 @@ RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
 SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
 RUNS = int(sys.argv[1])
 TIMING = Timing(RECORDER)
-TICKS = os.sysconf("SC_CLK_TCK")
 SCREENS = ("1280x1024", "1920x1080", "3840x2160")
 CLOCK = "11:00:00.00"
-
-
-def pass_end():
-    """When the pass at CLOCK ends in virtual time: the last wipe call's
-    begin, and its cost (the step between calls)."""
-    with tempfile.TemporaryDirectory() as folder:
-        trace = os.path.join(folder, "trace")
-        subprocess.run([RECORDER, "--clock", CLOCK, "--passes", "1", "--timed", "--trace", trace], check=True,
-                       capture_output=True, timeout=120)
-        with open(trace) as lines:
-            begins = [float(line.split()[0]) / 1000 for line in lines]
-    return begins[-1] + (begins[-1] - begins[-2])
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
-
-
-def memory_kb(pid, name):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith(name + ":"):
-                return int(line.split()[1])
-    return 0
 
 
 def fixed_clock_env(env):
@@ -154,7 +129,7 @@ def median_ms(values):
 
 
 print("korvel live figures: %s, %d cores" % (BUILD, len(os.sched_getaffinity(0))))
-end = pass_end()
+end = pass_seconds(RECORDER, CLOCK)
 print("one pass at %s: %.2f s; key-to-exit: median of %d runs a screen" % (CLOCK, end, RUNS))
 rows = []
 for screen in SCREENS:

@@ -16,42 +16,19 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target korvel korvel-record korvel_fixed_realtime >/dev/null
 
 exec /usr/bin/python3 - "${1:-10}" "${2:-}" <<'PYTHON'
-import os, random, select, statistics, subprocess, sys, tempfile, time
+import os, random, select, statistics, subprocess, sys, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, "tests/e2e")
 from Xlib import X, display as xdisplay
-from korvel_e2e import wait_until
+sys.path.insert(0, "bench")
+from process_figures import cpu_seconds, memory_kb, pass_seconds
+
 
 KORVEL = os.path.abspath("build/release/app/korvel")
 RECORDER = os.path.abspath("build/release/tools/record/korvel-record")
 SHIM = os.path.abspath("build/release/tests/libkorvel_fixed_realtime.so")
 SOAK = int(sys.argv[2]) if sys.argv[1] == "--soak" else 0
 RUNS = 0 if SOAK else int(sys.argv[1])
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def pass_seconds():
-    """The virtual length of the pass that starts at 11:00:00.00 (it wipes)."""
-    with tempfile.TemporaryDirectory() as folder:
-        trace = os.path.join(folder, "trace")
-        subprocess.run([RECORDER, "--clock", "11:00:00.00", "--passes", "1", "--timed", "--trace", trace],
-                       check=True, capture_output=True)
-        with open(trace) as lines:
-            return float(lines.readlines()[-1].split()[0]) / 1000
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
-
-
-def memory_kb(pid, name):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith(name + ":"):
-                return int(line.split()[1])
-    return 0
 
 
 class Screen:
@@ -142,7 +119,7 @@ def soak(seconds):
 if SOAK:
     soak(SOAK)
     sys.exit(0)
-length = pass_seconds()
+length = pass_seconds(RECORDER, "11:00:00.00")
 print("one pass with a wipe, from 1 s to its end at %.1f s (fixed time of day 11:00:00.00)" % length)
 print("| screen, window | scale | korvel CPU | X server CPU | together | RSS at 5 s | RSS at end | peak |")
 print("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")

@@ -17,20 +17,15 @@ exec python3 - "${1:-}" <<'PYTHON'
 import json, os, statistics, subprocess, sys, tempfile, time
 sys.dont_write_bytecode = True
 sys.path.insert(0, "tests/e2e")
+sys.path.insert(0, "bench")
+from process_figures import cpu_seconds
 from korvel_e2e import Screenshot, Xvfb, wait_until
 
 KORVEL = os.path.abspath("build/release/app/korvel")
 RECORDER = os.path.abspath("build/release/tools/record/korvel-record")
 SHIM = os.path.abspath("build/release/tests/libkorvel_fixed_realtime.so")
 CLOCK = "11:00:00.00"
-TICKS = os.sysconf("SC_CLK_TCK")
 screenshot_path = sys.argv[1]
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
 with tempfile.TemporaryDirectory() as folder:

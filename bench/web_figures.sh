@@ -16,16 +16,17 @@ cmake --preset web >/dev/null
 cmake --build --preset web --target korvel_page >/dev/null
 
 exec /usr/bin/python3 - "${1:-9}" <<'PYTHON'
-import gzip, os, shutil, statistics, subprocess, sys, tempfile, time
+import gzip, os, shutil, statistics, sys, tempfile, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, "tests/web")
+sys.path.insert(0, "bench")
+from process_figures import TICKS, pass_seconds
 from chromium_page import Browser, PageServer
 from page_checks import FIXED_CLOCK, FIRST_FRAME
 
 PAGE = os.path.abspath("build/web/page")
 RECORDER = os.path.abspath("build/release/tools/record/korvel-record")
 LOADS = int(sys.argv[1])
-TICKS = os.sysconf("SC_CLK_TCK")
 
 # A black page, and a page that puts one pixel into a canvas of the same
 # size and scale every animation frame.
@@ -39,15 +40,6 @@ function frame() { n++; pixel.data.set([n & 255, 0, 0, 255]); c.putImageData(pix
   requestAnimationFrame(frame); }
 requestAnimationFrame(frame);
 </script></body></html>"""
-
-
-def pass_seconds():
-    """Virtual length of pass 1 from 11:00:00.00 (it has a wipe), from the recorder's timed trace."""
-    with tempfile.NamedTemporaryFile(suffix=".txt") as trace:
-        subprocess.run([RECORDER, "--clock", "11:00:00.00", "--passes", "1", "--trace", trace.name, "--timed"],
-                       check=True)
-        last = open(trace.name).read().splitlines()[-1]
-    return float(last.split()[0]) / 1000
 
 
 def browser_cpu(browser):
@@ -106,7 +98,7 @@ try:
     for name in os.listdir(PAGE):
         shutil.copy(os.path.join(PAGE, name), scratch)
     server = PageServer(scratch)
-    seconds = pass_seconds()
+    seconds = pass_seconds(RECORDER, "11:00:00.00")
     print("one pass from 11:00:00.00, with a wipe: %.1f s" % seconds)
     idle = cpu_share(server.url + "idle.html", seconds)
     floor = cpu_share(server.url + "one_pixel.html", seconds)
