@@ -121,9 +121,12 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     // A window given by a screen locker; else the window on a display
     // server, else (or with --terminal) the terminal's own graphics.
     const LaunchOptions& options = launch_options();
-    const bool opened = into_given_window(options)
-                            ? open_foreign_window(options.window_id, pixels, palette)
-                            : (!options.terminal && open_window(pixels, palette)) || open_terminal_display(pixels, palette);
+    bool opened = false;
+    if (into_given_window(options)) {
+        opened = open_foreign_window(options.window_id, pixels, palette);
+    } else {
+        opened = (!options.terminal && open_window(pixels, palette)) || open_terminal_display(pixels, palette);
+    }
     if (!opened) {
         return false;
     }
