@@ -16,7 +16,7 @@ import time
 
 import e2e_checks
 from e2e_checks import PROMPT, case, check, check_ended, check_terminal_restored, shown_window
-from korvel_e2e import Korvel, Xvfb, find_window, no_display_env, press_keys, report_pattern, wait_until
+from korvel_e2e import find_window, Korvel, no_display_env, press_keys, process_state, report_pattern, wait_until, Xvfb
 
 REPORT_5 = report_pattern(b"Illegal function call")
 
@@ -237,14 +237,6 @@ class InteractiveShell:
             self.proc.wait()
         for fd in (self.slave, self.master):
             os.close(fd)
-
-
-def process_state(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0]
-    except OSError:
-        return None
 
 
 def started_in_background(shell, binary):

@@ -14,7 +14,7 @@ import time
 
 import e2e_checks
 from e2e_checks import ENDS_SOON, PROMPT, case, check, check_ended
-from korvel_e2e import PALETTE, Screenshot, Xvfb, no_display_env, report_pattern, wait_until
+from korvel_e2e import no_display_env, PALETTE, process_state, report_pattern, Screenshot, wait_until, Xvfb
 from terminal_player import KITTY, KITTY_EDIT_LIMIT, NO_GRAPHICS, TOO_SMALL, XTERM_NO_WINDOW_OPS, XTERM_VT340, \
     PlayedTerminal, expected_placement
 
@@ -51,14 +51,6 @@ def first_difference(shown, expected):
         if a != b:
             return "pixel (%d, %d) shows %d, the recorder has %d" % (at % 640, at // 640, a, b)
     return None
-
-
-def process_state(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0]
-    except OSError:
-        return None
 
 
 def check_given_back(term):

@@ -68,6 +68,15 @@ def wait_until(condition, timeout, interval=0.02):
         time.sleep(interval)
 
 
+def process_state(pid):
+    """The state letter of a process (R, S, T, Z, ...), None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
+
+
 def no_display_env():
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
