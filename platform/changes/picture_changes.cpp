@@ -68,6 +68,50 @@ void add_run(std::vector<ChangeRect>& rects, std::size_t row_start, int first, i
     rects.push_back(run);
 }
 
+// Adds the runs of one value among pixels [first, end) of row `y`, all of
+// them (`shown` null) or those that differ from `shown`, and takes the
+// row's part as shown.
+void add_row_runs(std::vector<ChangeRun>& runs, const std::uint8_t* pixels, std::uint8_t* shown, int y, int first,
+                  int end) {
+    const std::size_t row = static_cast<std::size_t>(y) * row_bytes;
+    const auto run_at = [&](int x, std::uint8_t value) {
+        runs.push_back(ChangeRun{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 1, value});
+    };
+    const std::size_t runs_before = runs.size();
+    int open_end = -1;  // the pixel after the last run's end, while it may grow
+    for (int x = first; x < end;) {
+        const std::size_t at = row + static_cast<std::size_t>(x);
+        // Eight pixels at a time while nothing differs.
+        if (x % 8 == 0 && x + 8 <= end && word_at(pixels + at) == word_at(shown + at)) {
+            x += 8;
+            continue;
+        }
+        const std::uint8_t value = pixels[at];
+        if (value != shown[at]) {
+            if (open_end == x && runs.size() > runs_before && runs.back().value == value) {
+                ++runs.back().length;
+            } else {
+                run_at(x, value);
+            }
+            open_end = x + 1;
+            shown[at] = value;
+        }
+        ++x;
+    }
+}
+
+void add_whole_row_runs(std::vector<ChangeRun>& runs, const std::uint8_t* pixels, int y) {
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * row_bytes;
+    for (int x = 0; x < picture_width;) {
+        const int first = x;
+        const std::uint8_t value = row[x];
+        for (++x; x < picture_width && row[x] == value; ++x) {
+        }
+        runs.push_back(ChangeRun{static_cast<std::int16_t>(first), static_cast<std::int16_t>(y),
+                                 static_cast<std::int16_t>(x - first), value});
+    }
+}
+
 }  // namespace
 
 void mark_drawn(PictureChanges& changes, int x0, int y0, int x1, int y1) {
@@ -150,6 +194,40 @@ bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::s
                           (bottom - top + 1) * change_tile_size});
     }
     return true;
+}
+
+}  // namespace korvel::platform
+
+namespace korvel::platform {
+
+bool collect_runs(PictureChanges& changes, const std::uint8_t* pixels, std::vector<ChangeRun>& runs) {
+    runs.clear();
+    if (changes.whole) {
+        std::memcpy(changes.shown.data(), pixels, changes.shown.size());
+        changes.whole = false;
+        changes.marked = PictureArea{};
+        for (int y = 0; y < picture_height; ++y) {
+            add_whole_row_runs(runs, pixels, y);
+        }
+        return true;
+    }
+    if (!changes.marked.any) {
+        return false;
+    }
+    const PictureArea area = changes.marked;
+    changes.marked = PictureArea{};
+    // Whole tiles across: the rows are compared eight pixels at a time.
+    const int first = area.x0 / change_tile_size * change_tile_size;
+    const int end = (area.x1 / change_tile_size + 1) * change_tile_size;
+    for (int tile_y = area.y0 / change_tile_size; tile_y <= area.y1 / change_tile_size; ++tile_y) {
+        if (!row_differs(changes.shown.data(), pixels, area, tile_y)) {
+            continue;
+        }
+        for (int y = tile_y * change_tile_size; y < (tile_y + 1) * change_tile_size; ++y) {
+            add_row_runs(runs, pixels, changes.shown.data(), y, first, end);
+        }
+    }
+    return !runs.empty();
 }
 
 }  // namespace korvel::platform

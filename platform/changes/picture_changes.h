@@ -51,4 +51,18 @@ void show_again(PictureChanges& changes, int x0, int y0, int x1, int y1);
 // `most_rects` runs, one rect around all of them. True when anything changed.
 bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::size_t most_rects);
 
+// A run of pixels along one row that all take the same value.
+struct ChangeRun {
+    std::int16_t x;
+    std::int16_t y;
+    std::int16_t length;
+    std::uint8_t value;
+};
+
+// As collect_changes, but gives the changed pixels themselves, not the
+// tiles around them: each run along a row of pixels that differ from what
+// is shown and take one value, in `runs`. After show_whole_again, every
+// pixel of the picture, in runs of one value. True when anything changed.
+bool collect_runs(PictureChanges& changes, const std::uint8_t* pixels, std::vector<ChangeRun>& runs);
+
 }  // namespace korvel::platform

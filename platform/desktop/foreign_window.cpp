@@ -93,10 +93,6 @@ void place_in(int width, int height) {
     make_x_image(foreign.display, foreign.visual, foreign.depth, place.width, place.height, true, foreign.image);
 }
 
-// The first placed pixel (of `placed` across `whole`) that shows picture
-// pixel `at` or one after it.
-int first_placed(int at, int placed, int whole) { return (at * placed + whole - 1) / whole; }
-
 // Fills the image's part that shows the picture's rectangle, at a whole
 // scale of 32-bit pixels: each picture pixel written `scale` times along
 // its first image row, which is then copied to the rows below it.

@@ -20,4 +20,9 @@ int starting_scale(int usable_width, int usable_height);
 // size, 1 at least, centred, black around it.
 Placement place_picture(int output_width, int output_height);
 
+// The first of `placed` output pixels across `whole` picture pixels that
+// shows picture pixel `at` or one after it: picture pixel `at` covers the
+// output pixels from first_placed(at) up to first_placed(at + 1).
+inline int first_placed(int at, int placed, int whole) { return (at * placed + whole - 1) / whole; }
+
 }  // namespace korvel::platform

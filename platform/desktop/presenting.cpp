@@ -17,9 +17,6 @@ namespace {
 // sent instead: each rect is a request of its own to the display server.
 constexpr std::size_t most_rects_a_frame = 256;
 
-constexpr std::size_t ink_colour = 16;
-constexpr std::size_t text_black = 17;
-static_assert(std::tuple_size_v<Colours> == text_black + 1);
 constexpr std::uint8_t unknown_colour = 0xFF;
 
 template <typename MapRgb>
@@ -28,18 +25,14 @@ Colours colours_of(const Rgb6* palette, MapRgb map_rgb) {
     for (std::size_t i = 0; i < 16; ++i) {
         colours[i] = map_rgb(level_8bit(palette[i].red), level_8bit(palette[i].green), level_8bit(palette[i].blue));
     }
-    colours[ink_colour] = map_rgb(0xAA, 0xAA, 0xAA);  // light grey, as the console writes
-    colours[text_black] = map_rgb(0, 0, 0);
+    colours[ink_paint] = map_rgb(0xAA, 0xAA, 0xAA);  // light grey, as the console writes
+    colours[text_black_paint] = map_rgb(0, 0, 0);
     return colours;
 }
 
-// Which of the colours a picture pixel takes, the report's text over it.
+// Which of the colours a presented pixel takes.
 std::uint8_t colour_index(const WindowState& state, const std::uint8_t* pixels, std::size_t at) {
-    switch (state.text[at]) {
-    case text_ink: return ink_colour;
-    case text_background: return text_black;
-    default: return pixels[at] & 15U;
-    }
+    return paint_colour(pixels[at], !state.frozen.empty());
 }
 
 // --- straight into the window's surface -------------------------------------
@@ -163,7 +156,7 @@ void present_on_surface(WindowState& state) {
             SDL_Rect{0, 0, view.width, place.y}, SDL_Rect{0, place.y + place.height, view.width, view.height},
             SDL_Rect{0, 0, place.x, view.height}, SDL_Rect{place.x + place.width, 0, view.width, view.height}};
         for (const SDL_Rect& border : borders) {
-            SDL_FillRect(surface, &border, colours[text_black]);
+            SDL_FillRect(surface, &border, colours[text_black_paint]);
         }
         std::fill(state.painted.begin(), state.painted.end(), unknown_colour);
     }
@@ -183,6 +176,30 @@ void present_on_surface(WindowState& state) {
     }
     state.needs_redraw = false;
     state.needs_resend = false;
+}
+
+// --- filled rectangles on an X window ---------------------------------------
+
+void present_by_fills(WindowState& state) {
+    XPainting& painting = state.painting;
+    if (state.needs_redraw) {
+        // Placed from the size the window really has, whatever SDL was told.
+        int width = painting.width;
+        int height = painting.height;
+        real_window_size(state.window.get(), width, height);
+        place_painting(painting, width, height);
+        show_whole_again(state.changes);
+    } else if (state.needs_resend) {
+        paint_borders(painting);
+        show_whole_again(state.changes);
+    }
+    state.needs_redraw = false;
+    state.needs_resend = false;
+    state.placed = painting.place;
+    if (collect_runs(state.changes, presented_pixels(state), state.runs)) {
+        paint_runs(painting, state.runs, !state.frozen.empty());
+        XFlush(painting.display);
+    }
 }
 
 // --- through a renderer -------------------------------------------------------
@@ -233,7 +250,9 @@ std::uint32_t argb_of(Rgb6 entry) {
 }
 
 void present_changes(WindowState& state) {
-    if (state.on_surface) {
+    if (state.by_fills) {
+        present_by_fills(state);
+    } else if (state.on_surface) {
         present_on_surface(state);
     } else {
         present_by_renderer(state);

@@ -3,22 +3,26 @@
 #include "platform/desktop/presenting.h"
 #include "platform/desktop/text_cells.h"
 
+#include <algorithm>
+
 namespace korvel::platform {
 
 void draw_report_text(WindowState& state, int row, int column, std::string_view text) {
-    const ChangeRect covered = walk_text_cells(row, column, text, [&state](std::size_t pixel, bool ink) {
-        state.text[pixel] = ink ? text_ink : text_background;
-    });
-    if (covered.width == 0) {
-        return;
+    if (walk_text_cells(row, column, text, [](std::size_t /*pixel*/, bool /*ink*/) {}).width == 0) {
+        return;  // nothing of it falls on the picture
     }
     if (state.frozen.empty()) {
         // The show has stopped: the picture stays as the window shows it,
         // at the last frame boundary, under the text.
-        state.frozen.assign(state.changes.shown.begin(), state.changes.shown.end());
+        state.frozen.resize(state.changes.shown.size());
+        std::ranges::transform(state.changes.shown, state.frozen.begin(),
+                               [](std::uint8_t value) { return paint_colour(value, false); });
         state.changes.marked = PictureArea{};
     }
-    show_again(state.changes, covered.x, covered.y, covered.x + covered.width - 1, covered.y + covered.height - 1);
+    const ChangeRect covered = walk_text_cells(row, column, text, [&state](std::size_t pixel, bool ink) {
+        state.frozen[pixel] = ink ? ink_paint : text_black_paint;
+    });
+    mark_drawn(state.changes, covered.x, covered.y, covered.x + covered.width - 1, covered.y + covered.height - 1);
 }
 
 }  // namespace korvel::platform

@@ -1,6 +1,7 @@
 #include "platform/desktop/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,18 +39,34 @@ bool render_node_present() {
     return false;
 }
 
+// The window's X connection and window, when SDL shows it on X.
+void note_x_window(WindowState& state) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(state.window.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        state.x_display = info.info.x11.display;
+        state.x_window = info.info.x11.window;
+    }
+}
+
 // An accelerated renderer where the machine has a GPU; a renderer chosen by
-// SDL_RENDER_DRIVER is honoured. Else (or when none can be made) the
-// window's own surface, written straight and sent through the X server's
-// shared memory a changed part at a time; and a software renderer where
-// the video driver gives no surface. Without a GPU, an "accelerated"
-// renderer would rasterize OpenGL on the processor at many times the cost.
+// SDL_RENDER_DRIVER is honoured. Else (or when none can be made) on X the
+// changed pixels painted as filled rectangles through SDL's connection;
+// with other video drivers the window's own surface, written straight and
+// sent a changed part at a time; and a software renderer where the video
+// driver gives no surface. Without a GPU, an "accelerated" renderer would
+// rasterize OpenGL on the processor at many times the cost.
 bool make_presenter(WindowState& state) {
     SDL_Window* window = state.window.get();
     const bool chosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
     if (chosen || render_node_present()) {
         state.renderer.reset(
             SDL_CreateRenderer(window, -1, chosen ? 0U : static_cast<Uint32>(SDL_RENDERER_ACCELERATED)));
+    }
+    if (state.renderer == nullptr && state.x_display != nullptr &&
+        start_painting(state.painting, state.x_display, state.x_window, state.palette)) {
+        state.by_fills = true;
+        return true;
     }
     if (state.renderer == nullptr) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -72,6 +89,12 @@ bool make_presenter(WindowState& state) {
 }
 
 void stop_video() {
+    if (the_window.by_fills) {
+        stop_painting(the_window.painting);
+        the_window.by_fills = false;
+    }
+    the_window.x_display = nullptr;
+    the_window.x_window = 0;
     the_window.on_surface = false;
     the_window.surface = nullptr;
     the_window.texture.reset();
@@ -116,8 +139,11 @@ bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
         return false;
     }
     watch_display(the_window.window.get());
+    note_x_window(the_window);
     // Smaller, the picture would lose rows and columns.
     SDL_SetWindowMinimumSize(the_window.window.get(), picture_width, picture_height);
+    the_window.pixels = pixels;
+    the_window.palette = palette;
     if (!make_presenter(the_window)) {
         stop_video();
         return false;
@@ -126,11 +152,8 @@ bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
     // Keys come from key events alone; an input method composing text would
     // only stand in their way.
     SDL_StopTextInput();
-    the_window.pixels = pixels;
-    the_window.palette = palette;
     constexpr auto picture_size = static_cast<std::size_t>(picture_width) * picture_height;
     the_window.argb.assign(picture_size, opaque_black);
-    the_window.text.assign(picture_size, no_text);
     the_window.painted.assign(picture_size, 0);
     the_window.frozen.clear();
     present_whole_again(the_window);
@@ -162,6 +185,8 @@ void close_window() {
     if (!display_callable()) {
         // Nothing of SDL may run any more: let the holders go without
         // destroying; the server forgets the window with the connection.
+        the_window.painting = XPainting{};
+        the_window.by_fills = false;
         static_cast<void>(the_window.texture.release());
         static_cast<void>(the_window.renderer.release());
         static_cast<void>(the_window.window.release());

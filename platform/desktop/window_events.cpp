@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 
 #include "platform/desktop/presenting.h"
 #include "platform/desktop/window_keys.h"
@@ -80,9 +84,38 @@ void window_event(WindowState& state, const SDL_WindowEvent& event) {
     }
 }
 
+// SDL looks for events by reading the connection, which costs a few system
+// calls even when nothing came. On X it is asked only when something waits
+// (in SDL's queue, Xlib's, or on the connection), and every so often
+// whatever waits: SDL keeps time-outs of its own there (a focus change it
+// holds back, the screen saver it keeps from starting).
+constexpr std::int64_t longest_unasked_us = 100000;
+
+std::int64_t monotonic_us() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+bool events_may_wait(WindowState& state) {
+    const std::int64_t now = monotonic_us();
+    if (state.x_display == nullptr || now - state.events_asked_us >= longest_unasked_us) {
+        state.events_asked_us = now;
+        return true;
+    }
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || XEventsQueued(state.x_display, QueuedAlready) > 0) {
+        return true;
+    }
+    pollfd connection{ConnectionNumber(state.x_display), POLLIN, 0};
+    return ::poll(&connection, 1, 0) != 0;  // an error, too, is for SDL to find
+}
+
 }  // namespace
 
 void handle_window_events(WindowState& state) {
+    if (!events_may_wait(state)) {
+        return;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {

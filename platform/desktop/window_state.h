@@ -14,6 +14,7 @@
 
 #include "platform/changes/picture_changes.h"
 #include "platform/desktop/picture_geometry.h"
+#include "platform/desktop/x_painting.h"
 #include "platform/platform.h"
 
 namespace korvel::platform {
@@ -36,27 +37,29 @@ using TextureHolder = std::unique_ptr<SDL_Texture, TextureDeleter>;
 // small and full is full: keys beyond this are dropped.
 inline constexpr std::size_t window_key_capacity = 64;
 
-// The colours a picture pixel can take, in the window's pixel format: the
-// 16 of the palette, then the report's ink and the black behind it.
-using Colours = std::array<std::uint32_t, 18>;
-
-// What the report's text makes of a picture pixel under it.
-enum TextPixel : std::uint8_t { no_text = 0, text_background = 1, text_ink = 2 };
+// The colours a picture pixel can take, in the surface's pixel format.
+using Colours = std::array<std::uint32_t, paint_colours>;
 
 struct WindowState {
     bool video_started = false;
     WindowHolder window;
-    // Without a GPU the picture is written straight into the window's
-    // surface and only the changed parts are sent; with one, a renderer
-    // draws a texture that takes only the changed parts.
+    // Without a GPU the changed pixels are painted on an X window as filled
+    // rectangles, or (other video drivers) written straight into the
+    // window's surface with only the changed parts sent; with a GPU, a
+    // renderer draws a texture that takes only the changed parts.
+    Display* x_display = nullptr;  // SDL's connection and window, on X
+    Window x_window = 0;
+    std::int64_t events_asked_us = 0;  // when SDL last looked for events
+    bool by_fills = false;
+    XPainting painting;
     bool on_surface = false;
     RendererHolder renderer;
     TextureHolder texture;
     const std::uint8_t* pixels = nullptr;
     const Rgb6* palette = nullptr;
     PictureChanges changes;             // what the window shows, and what differs
-    std::vector<std::uint8_t> text;     // TextPixel over each picture pixel
-    std::vector<std::uint8_t> frozen;   // the picture under the report, once drawn
+    std::vector<ChangeRun> runs;        // what changed this frame, for painting
+    std::vector<std::uint8_t> frozen;   // the picture with the report in it, once drawn
     std::vector<std::uint32_t> argb;    // the texture's contents, 640 x 480
     std::vector<std::uint8_t> painted;  // the colour each picture pixel has on the surface
     SDL_Surface* surface = nullptr;     // the window surface last written
@@ -76,10 +79,12 @@ struct WindowState {
 
 WindowState& window_state();
 
-inline bool window_open(const WindowState& state) { return state.on_surface || state.texture != nullptr; }
+inline bool window_open(const WindowState& state) {
+    return state.by_fills || state.on_surface || state.texture != nullptr;
+}
 
-// The picture the window presents: the show's, or the one frozen under the
-// report.
+// The picture the window presents: the show's, or the one frozen with the
+// report's text in it (see paint_colour).
 inline const std::uint8_t* presented_pixels(const WindowState& state) {
     return state.frozen.empty() ? state.pixels : state.frozen.data();
 }

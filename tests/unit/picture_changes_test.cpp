@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -156,6 +157,139 @@ TEST(PictureChanges, ADisplayCopyingTheRectsNeverKeepsAStalePixel) {
                 }
             }
         }
+        ASSERT_EQ(display, pixels) << "frame " << frame;
+    }
+}
+
+// --- the changed pixels themselves ----------------------------------------
+
+std::size_t index_of(int x, int y) { return static_cast<std::size_t>(y) * picture_width + static_cast<std::size_t>(x); }
+
+// Paints the runs on `display` as a display would, and checks each run: on
+// the picture, of one value, not empty, and (with `only_changes`) made only
+// of pixels the display showed otherwise.
+void paint(Pixels& display, const Pixels& pixels, const std::vector<ChangeRun>& runs, bool only_changes) {
+    for (const ChangeRun& run : runs) {
+        ASSERT_GE(run.length, 1);
+        ASSERT_GE(run.x, 0);
+        ASSERT_LE(run.x + run.length, picture_width);
+        ASSERT_LT(run.y, picture_height);
+        for (int x = run.x; x < run.x + run.length; ++x) {
+            const std::size_t at = index_of(x, run.y);
+            ASSERT_EQ(pixels[at], run.value) << "(" << x << ", " << run.y << ")";
+            if (only_changes) {
+                ASSERT_NE(display[at], run.value) << "(" << x << ", " << run.y << ") painted again";
+            }
+            display[at] = run.value;
+        }
+    }
+}
+
+TEST(PictureRuns, TheWholePictureComesInRunsOfOneValueEach) {
+    std::mt19937 chance(3);
+    Pixels pixels = blank();
+    for (std::uint8_t& pixel : pixels) {
+        pixel = static_cast<std::uint8_t>(chance() % 3);  // many short runs
+    }
+    PictureChanges changes;
+    std::vector<ChangeRun> runs;
+    for (int pass = 0; pass < 2; ++pass) {  // the first collect, then after a loss
+        ASSERT_TRUE(collect_runs(changes, pixels.data(), runs));
+        Pixels display(pixels.size(), 0xEE);
+        paint(display, pixels, runs, false);
+        EXPECT_EQ(display, pixels);
+        for (std::size_t i = 1; i < runs.size(); ++i) {
+            if (runs[i].y == runs[i - 1].y) {  // next to each other: the runs are as long as they can be
+                EXPECT_EQ(runs[i].x, runs[i - 1].x + runs[i - 1].length);
+                EXPECT_NE(runs[i].value, runs[i - 1].value);
+            }
+        }
+        EXPECT_FALSE(collect_runs(changes, pixels.data(), runs));
+        show_whole_again(changes);
+    }
+}
+
+TEST(PictureRuns, RunsHoldExactlyThePixelsThatChanged) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 4>> spans;  // x, y, length, value
+        std::size_t runs;
+    };
+    const std::vector<Case> cases{
+        {"one pixel at a tile's corner", {{7, 7, 1, 4}}, 1},
+        {"a span across tiles and words", {{5, 9, 12, 6}}, 1},
+        {"two values side by side", {{30, 2, 3, 1}, {33, 2, 3, 2}}, 2},
+        {"a whole row", {{0, 479, 640, 15}}, 1},
+        {"the last pixel", {{639, 479, 1, 8}}, 1},
+        {"a gap of one keeps two runs", {{100, 50, 4, 3}, {105, 50, 4, 3}}, 2},
+        {"drawn over in its own colour", {{200, 200, 8, 0}}, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Pixels pixels = blank();
+        PictureChanges changes = showing(pixels);
+        for (const auto& [x, y, length, value] : test.spans) {
+            for (int i = 0; i < length; ++i) {
+                set_pixel(pixels, x + i, y, static_cast<std::uint8_t>(value));
+            }
+            mark_drawn(changes, x, y, x + length - 1, y);
+        }
+        std::vector<ChangeRun> runs;
+        EXPECT_EQ(collect_runs(changes, pixels.data(), runs), test.runs > 0);
+        EXPECT_EQ(runs.size(), test.runs);
+        Pixels display = blank();
+        paint(display, pixels, runs, true);
+        EXPECT_EQ(display, pixels);
+        // Taken as shown: nothing comes out again.
+        mark_drawn(changes, 0, 0, 639, 479);
+        EXPECT_FALSE(collect_runs(changes, pixels.data(), runs));
+    }
+}
+
+TEST(PictureRuns, AChangeOutsideTheMarksWaitsUntilItIsMarked) {
+    Pixels pixels = blank();
+    PictureChanges changes = showing(pixels);
+    set_pixel(pixels, 400, 300, 5);
+    set_pixel(pixels, 10, 10, 7);
+    mark_drawn(changes, 8, 8, 12, 12);
+    std::vector<ChangeRun> runs;
+    ASSERT_TRUE(collect_runs(changes, pixels.data(), runs));
+    ASSERT_EQ(runs.size(), 1U);
+    EXPECT_EQ(runs[0].x, 10);
+    mark_drawn(changes, 400, 300, 400, 300);
+    ASSERT_TRUE(collect_runs(changes, pixels.data(), runs));
+    ASSERT_EQ(runs.size(), 1U);
+    EXPECT_EQ(runs[0].x, 400);
+    EXPECT_EQ(runs[0].value, 5);
+}
+
+// Whatever is drawn, a display that paints the runs ends up with the
+// picture itself, and paints no pixel it already showed.
+TEST(PictureRuns, ADisplayPaintingTheRunsNeverKeepsAStalePixel) {
+    std::mt19937 chance(11);
+    Pixels pixels = blank();
+    PictureChanges changes;
+    Pixels display(pixels.size(), 0xEE);
+    std::vector<ChangeRun> runs;
+    for (int frame = 0; frame < 300; ++frame) {
+        const int strokes = static_cast<int>(chance() % 200);
+        for (int i = 0; i < strokes; ++i) {
+            const int x = static_cast<int>(chance() % picture_width);
+            const int y = static_cast<int>(chance() % picture_height);
+            const int length = std::min(static_cast<int>(chance() % 20) + 1, picture_width - x);
+            const auto value = static_cast<std::uint8_t>(chance() % 4);  // often the colour already there
+            for (int j = 0; j < length; ++j) {
+                set_pixel(pixels, x + j, y, value);
+            }
+            mark_drawn(changes, x, y, x + length - 1, y);
+        }
+        const bool lost = frame % 97 == 50;
+        if (lost) {
+            show_whole_again(changes);
+            display.assign(display.size(), 0xEE);
+        }
+        collect_runs(changes, pixels.data(), runs);
+        paint(display, pixels, runs, !lost && frame > 0);
         ASSERT_EQ(display, pixels) << "frame " << frame;
     }
 }
