@@ -203,6 +203,59 @@ void write_clipped(std::uint8_t* pixels, const Outline& outline) {
     put_eight_tested(pixels, outline, last_walk_point(outline.radius, last_step));
 }
 
+// The steps of one marked stretch: short enough that the boxes around its
+// eight arcs hug the outline, long enough that marking costs little next
+// to writing.
+constexpr int marked_stretch = 16;
+
+// Marks, for each of the eight arcs, the box around its points over the
+// steps [first, last], whose u runs from first to last and v from high down
+// to low.
+void mark_arcs(const Outline& outline, const AxisFractions& fractions, int first, int last, int low, int high) {
+    const auto across_offset = [&](int t) { return scale_offset(fractions.across, t); };
+    const auto upright_offset = [&](int t) { return scale_offset(fractions.upright, t); };
+    for (const Arc& arc : outline_arcs) {
+        // The arc's x comes from (a0 .. a1) across, its y from (b0 .. b1) upright.
+        const int a0 = arc.across_from_v ? low : first;
+        const int a1 = arc.across_from_v ? high : last;
+        const int b0 = arc.across_from_v ? first : low;
+        const int b1 = arc.across_from_v ? last : high;
+        const int x_near = outline.centre_x + arc.sign_x * across_offset(a0);
+        const int x_far = outline.centre_x + arc.sign_x * across_offset(a1);
+        const int y_near = outline.centre_y + arc.sign_y * upright_offset(b0);
+        const int y_far = outline.centre_y + arc.sign_y * upright_offset(b1);
+        const int left = std::min(x_near, x_far);
+        const int right = std::max(x_near, x_far);
+        const int top = std::min(y_near, y_far);
+        const int bottom = std::max(y_near, y_far);
+        if (right >= 0 && left < screen_width && bottom >= 0 && top < screen_height) {
+            platform::mark_changed(std::max(left, 0), std::max(top, 0), std::min(right, screen_width - 1),
+                                   std::min(bottom, screen_height - 1));
+        }
+    }
+}
+
+// Tells the platform what the outline may have changed: the arcs' boxes a
+// stretch of steps at a time, where one box around the figure would take in
+// all of its inside.
+void mark_outline(const Outline& outline) {
+    const AxisFractions fractions = axis_fractions(outline);
+    const int last_step = last_walk_step(outline.radius);
+    const auto point_at = [&](int step) {
+        return step < last_step ? walk_point_before_last(outline.radius, step)
+                                : last_walk_point(outline.radius, last_step);
+    };
+    WalkPoint from = walk_start(outline.radius);
+    for (int first = 0; first <= last_step; first += marked_stretch) {
+        const int last = std::min(first + marked_stretch - 1, last_step);
+        const WalkPoint to = point_at(last);
+        mark_arcs(outline, fractions, first, last, to.v, from.v);
+        if (last < last_step) {
+            from = point_at(last + 1);
+        }
+    }
+}
+
 }  // namespace
 
 void write_outline(std::uint8_t* pixels, const Outline& outline) {
@@ -232,8 +285,7 @@ void write_outline(std::uint8_t* pixels, const Outline& outline) {
                          : write_clipped<ScaledAxis::horizontal>(pixels, outline);
         break;
     }
-    platform::mark_changed(std::max(left, 0), std::max(top, 0), std::min(right, screen_width - 1),
-                           std::min(bottom, screen_height - 1));
+    mark_outline(outline);
 }
 
 }  // namespace korvel

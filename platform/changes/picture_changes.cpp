@@ -34,22 +34,24 @@ bool take_tile(std::uint8_t* shown, const std::uint8_t* pixels, int tile_x, int 
     return true;
 }
 
-// Whether any pixel of tile row `tile_y` inside the columns of `area`'s
-// tiles differs: most of a large figure's box has kept its colours, and
-// whole rows compare faster than tile by tile.
-bool row_differs(const std::uint8_t* shown, const std::uint8_t* pixels, const PictureArea& area, int tile_y) {
-    const int left_pixel = area.x0 / change_tile_size * change_tile_size;
-    const int right_pixel = (area.x1 / change_tile_size + 1) * change_tile_size;
-    const auto left = static_cast<std::size_t>(left_pixel);
-    const auto right = static_cast<std::size_t>(right_pixel);
-    const std::size_t first = static_cast<std::size_t>(tile_y) * change_tile_size * row_bytes;
+// Whether any pixel of tile row `tile_y` in the tiles [first, last] differs:
+// a figure's tiles have mostly kept their colours, and whole rows compare
+// faster than tile by tile.
+bool tiles_differ(const std::uint8_t* shown, const std::uint8_t* pixels, int first, int last, int tile_y) {
+    const auto left = static_cast<std::size_t>(first) * change_tile_size;
+    const auto right = static_cast<std::size_t>(last + 1) * change_tile_size;
+    const std::size_t top = static_cast<std::size_t>(tile_y) * change_tile_size * row_bytes;
     for (std::size_t row = 0; row < change_tile_size; ++row) {
-        const std::size_t at = first + row * row_bytes + left;
+        const std::size_t at = top + row * row_bytes + left;
         if (std::memcmp(shown + at, pixels + at, right - left) != 0) {
             return true;
         }
     }
     return false;
+}
+
+std::uint8_t* marks_of_row(PictureChanges& changes, int tile_y) {
+    return changes.marked.data() + static_cast<std::size_t>(tile_y) * change_tiles_across;
 }
 
 // Adds the run of tiles [first, last] of tile row `tile_y`, joining it to a
@@ -115,7 +117,26 @@ void add_whole_row_runs(std::vector<ChangeRun>& runs, const std::uint8_t* pixels
 }  // namespace
 
 void mark_drawn(PictureChanges& changes, int x0, int y0, int x1, int y1) {
-    add_to_area(changes.marked, x0, y0, x1, y1);
+    PictureArea area;
+    add_to_area(area, x0, y0, x1, y1);
+    if (!area.any) {
+        return;
+    }
+    const int first = area.x0 / change_tile_size;
+    const int last = area.x1 / change_tile_size;
+    const int top = area.y0 / change_tile_size;
+    const int bottom = area.y1 / change_tile_size;
+    for (int tile_y = top; tile_y <= bottom; ++tile_y) {
+        std::fill_n(marks_of_row(changes, tile_y) + first, last - first + 1, std::uint8_t{1});
+    }
+    changes.marked_top = std::min(changes.marked_top, top);
+    changes.marked_bottom = std::max(changes.marked_bottom, bottom);
+}
+
+void forget_marks(PictureChanges& changes) {
+    changes.marked.fill(0);
+    changes.marked_top = change_tiles_down;
+    changes.marked_bottom = -1;
 }
 
 void show_whole_again(PictureChanges& changes) { changes.whole = true; }
@@ -135,7 +156,7 @@ void show_again(PictureChanges& changes, int x0, int y0, int x1, int y1) {
                   changes.shown.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.x1) + 1),
                   unknown);
     }
-    add_to_area(changes.marked, area.x0, area.y0, area.x1, area.y1);
+    mark_drawn(changes, area.x0, area.y0, area.x1, area.y1);
 }
 
 bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::size_t most_rects) {
@@ -143,31 +164,24 @@ bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::s
     if (changes.whole) {
         std::memcpy(changes.shown.data(), pixels, changes.shown.size());
         changes.whole = false;
-        changes.marked = PictureArea{};
+        forget_marks(changes);
         changes.rects.push_back(ChangeRect{0, 0, picture_width, picture_height});
         return true;
     }
-    if (!changes.marked.any) {
-        return false;
-    }
-    const PictureArea area = changes.marked;
-    changes.marked = PictureArea{};
     int left = change_tiles_across;
     int top = change_tiles_down;
     int right = -1;
     int bottom = -1;
     std::size_t runs = 0;
-    for (int tile_y = area.y0 / change_tile_size; tile_y <= area.y1 / change_tile_size; ++tile_y) {
-        if (!row_differs(changes.shown.data(), pixels, area, tile_y)) {
-            continue;
-        }
+    for (int tile_y = changes.marked_top; tile_y <= changes.marked_bottom; ++tile_y) {
+        std::uint8_t* marks = marks_of_row(changes, tile_y);
         // Runs of rows before this one end at or above it; only those of the
         // row above can be joined, and they start after `previous_rows`.
         const std::size_t previous_rows = changes.rects.size();
         int run_first = -1;
-        for (int tile_x = area.x0 / change_tile_size; tile_x <= area.x1 / change_tile_size + 1; ++tile_x) {
-            const bool changed =
-                tile_x <= area.x1 / change_tile_size && take_tile(changes.shown.data(), pixels, tile_x, tile_y);
+        for (int tile_x = 0; tile_x <= change_tiles_across; ++tile_x) {
+            const bool changed = tile_x < change_tiles_across && marks[tile_x] != 0 &&
+                                 take_tile(changes.shown.data(), pixels, tile_x, tile_y);
             if (changed) {
                 run_first = run_first < 0 ? tile_x : run_first;
                 left = std::min(left, tile_x);
@@ -184,7 +198,10 @@ bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::s
                 run_first = -1;
             }
         }
+        std::fill_n(marks, change_tiles_across, std::uint8_t{0});
     }
+    changes.marked_top = change_tiles_down;
+    changes.marked_bottom = -1;
     if (runs == 0) {
         return false;
     }
@@ -196,37 +213,40 @@ bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::s
     return true;
 }
 
-}  // namespace korvel::platform
-
-namespace korvel::platform {
-
 bool collect_runs(PictureChanges& changes, const std::uint8_t* pixels, std::vector<ChangeRun>& runs) {
     runs.clear();
     if (changes.whole) {
         std::memcpy(changes.shown.data(), pixels, changes.shown.size());
         changes.whole = false;
-        changes.marked = PictureArea{};
+        forget_marks(changes);
         for (int y = 0; y < picture_height; ++y) {
             add_whole_row_runs(runs, pixels, y);
         }
         return true;
     }
-    if (!changes.marked.any) {
-        return false;
-    }
-    const PictureArea area = changes.marked;
-    changes.marked = PictureArea{};
-    // Whole tiles across: the rows are compared eight pixels at a time.
-    const int first = area.x0 / change_tile_size * change_tile_size;
-    const int end = (area.x1 / change_tile_size + 1) * change_tile_size;
-    for (int tile_y = area.y0 / change_tile_size; tile_y <= area.y1 / change_tile_size; ++tile_y) {
-        if (!row_differs(changes.shown.data(), pixels, area, tile_y)) {
-            continue;
+    for (int tile_y = changes.marked_top; tile_y <= changes.marked_bottom; ++tile_y) {
+        std::uint8_t* marks = marks_of_row(changes, tile_y);
+        for (int first = 0; first < change_tiles_across;) {
+            if (marks[first] == 0) {
+                ++first;
+                continue;
+            }
+            int last = first;
+            while (last + 1 < change_tiles_across && marks[last + 1] != 0) {
+                ++last;
+            }
+            if (tiles_differ(changes.shown.data(), pixels, first, last, tile_y)) {
+                for (int y = tile_y * change_tile_size; y < (tile_y + 1) * change_tile_size; ++y) {
+                    add_row_runs(runs, pixels, changes.shown.data(), y, first * change_tile_size,
+                                 (last + 1) * change_tile_size);
+                }
+            }
+            first = last + 1;
         }
-        for (int y = tile_y * change_tile_size; y < (tile_y + 1) * change_tile_size; ++y) {
-            add_row_runs(runs, pixels, changes.shown.data(), y, first, end);
-        }
+        std::fill_n(marks, change_tiles_across, std::uint8_t{0});
     }
+    changes.marked_top = change_tiles_down;
+    changes.marked_bottom = -1;
     return !runs.empty();
 }
 

@@ -1,8 +1,9 @@
 // Which parts of the picture differ from what a display shows. Drawing marks
-// the area it may have touched; at each frame the marked area is compared,
-// tile by tile, with a copy of what was last shown, and only tiles holding a
-// pixel of another colour come out, as runs of tiles. A figure that crosses
-// the whole screen but changes a few pixels gives a few small runs.
+// the tiles it may have touched; at each frame the marked tiles are
+// compared with a copy of what was last shown, and only those holding a
+// pixel of another colour come out, as runs of tiles (or as the changed
+// pixels themselves). A figure that crosses the whole screen but changes a
+// few pixels gives a few small runs.
 // Portable: every display (window, terminal, page) builds on it.
 #pragma once
 
@@ -28,15 +29,24 @@ struct ChangeRect {
     int height;
 };
 
+inline constexpr std::size_t change_tile_count = static_cast<std::size_t>(change_tiles_across) * change_tiles_down;
+
 struct PictureChanges {
     std::array<std::uint8_t, static_cast<std::size_t>(picture_width) * picture_height> shown{};
-    PictureArea marked;             // drawn on since the last collect
+    // The tiles drawn on since the last collect, one byte a tile (1 when
+    // marked), rows of tiles top to bottom, and the tile rows holding any.
+    std::array<std::uint8_t, change_tile_count> marked{};
+    int marked_top = change_tiles_down;
+    int marked_bottom = -1;
     bool whole = true;              // the display must be given the whole picture
     std::vector<ChangeRect> rects;  // what the last collect found
 };
 
 // Drawing may have changed [x0, x1] x [y0, y1] (inclusive, clipped).
 void mark_drawn(PictureChanges& changes, int x0, int y0, int x1, int y1);
+// What was drawn since the last collect is of no interest (the display
+// shows a picture of its own now).
+void forget_marks(PictureChanges& changes);
 // The display has lost what it showed (a new surface, a resize, an expose):
 // the next collect gives the whole picture.
 void show_whole_again(PictureChanges& changes);

@@ -17,7 +17,7 @@ void draw_report_text(WindowState& state, int row, int column, std::string_view 
         state.frozen.resize(state.changes.shown.size());
         std::ranges::transform(state.changes.shown, state.frozen.begin(),
                                [](std::uint8_t value) { return paint_colour(value, false); });
-        state.changes.marked = PictureArea{};
+        forget_marks(state.changes);
     }
     const ChangeRect covered = walk_text_cells(row, column, text, [&state](std::size_t pixel, bool ink) {
         state.frozen[pixel] = ink ? ink_paint : text_black_paint;

@@ -75,6 +75,9 @@ struct HeadlessState {
     // boundary. When gif is set, the presented frames go into it.
     GifRecording* gif = nullptr;
     PictureArea changed;  // what was drawn since the last frame taken
+    // When keep_marks is set, each area drawing marks as changed, as told.
+    bool keep_marks = false;
+    std::vector<PictureArea> marks;
     std::int64_t frames_presented = 0;
     // When set, each frame presented from `frames_from` to `frames_to` is
     // written here: its number (8 bytes, little-endian), then the picture.

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/headless/headless.h"
 #include "tests/ellipse/outline_support.h"
 
 namespace korvel::testing {
@@ -120,6 +121,45 @@ TEST_F(OutlineAgainstReference, RandomCallsWriteTheSamePixels) {
             FAIL() << "call " << i;
         }
     }
+}
+
+// A display looks for changes only where drawing says it drew: every pixel
+// an outline writes must lie in an area it marks, however the figure lies.
+TEST(OutlineMarks, EveryPixelWrittenLiesInAMarkedArea) {
+    fresh_screen();
+    headless::HeadlessState& platform = headless::state();
+    platform.keep_marks = true;
+    std::mt19937 random(1222);
+    constexpr std::uint8_t untouched = 0xEE;  // no colour an outline writes
+    std::vector<std::uint8_t> pixels(picture_size);
+    std::vector<std::uint8_t> covered(picture_size);
+    for (int i = 0; i < 4000; ++i) {
+        const platform::DrawingCall call = random_call(random);
+        const OutlinePlan plan = plan_outline(call, screen_state());
+        if (plan.error_number != 0) {
+            continue;
+        }
+        std::fill(pixels.begin(), pixels.end(), untouched);
+        std::fill(covered.begin(), covered.end(), std::uint8_t{0});
+        platform.marks.clear();
+        write_outline(pixels.data(), plan.outline);
+        for (const platform::PictureArea& mark : platform.marks) {
+            ASSERT_TRUE(mark.x0 >= 0 && mark.y0 >= 0 && mark.x1 < screen_width && mark.y1 < screen_height &&
+                        mark.x0 <= mark.x1 && mark.y0 <= mark.y1)
+                << "a mark off the picture, call " << i;
+            for (int y = mark.y0; y <= mark.y1; ++y) {
+                std::fill_n(covered.begin() + y * screen_width + mark.x0, mark.x1 - mark.x0 + 1, std::uint8_t{1});
+            }
+        }
+        for (std::size_t at = 0; at < picture_size; ++at) {
+            if (pixels[at] != untouched && covered[at] == 0) {
+                FAIL() << "call " << i << ": pixel (" << at % screen_width << ", " << at / screen_width
+                       << ") written outside every mark; radius " << call.radius << " aspect "
+                       << (call.has_aspect ? call.aspect : -99.0F);
+            }
+        }
+    }
+    platform.keep_marks = false;
 }
 
 TEST_F(OutlineAgainstReference, FiguresTouchingTheEdgesWriteTheSamePixels) {
