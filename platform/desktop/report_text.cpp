@@ -1,9 +1,9 @@
 // The fatal report over the picture, as a console shows text: 8 x 16 cells,
 // 80 columns by 30 rows.
+#include <algorithm>
+
 #include "platform/desktop/presenting.h"
 #include "platform/desktop/text_cells.h"
-
-#include <algorithm>
 
 namespace korvel::platform {
 

@@ -1,7 +1,6 @@
 #include "platform/desktop/window_events.h"
 
 #include <SDL.h>
-
 #include <poll.h>
 
 #include <algorithm>

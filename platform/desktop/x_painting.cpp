@@ -12,8 +12,8 @@ namespace {
 // where each takes 8 bits and they map straight (a true-colour visual, or
 // a direct-colour one whose colour map holds no cell to allocate: SDL's,
 // which it fills with straight ramps), else as the server allocates it.
-unsigned long window_colour(Display* display, const XWindowAttributes& attributes, std::uint8_t red,
-                            std::uint8_t green, std::uint8_t blue) {
+unsigned long window_colour(Display* display, const XWindowAttributes& attributes, std::uint8_t red, std::uint8_t green,
+                            std::uint8_t blue) {
     const Visual* visual = attributes.visual;
     const auto eight_bits = [](unsigned long mask) { return std::popcount(mask) == 8; };
     const bool by_masks =

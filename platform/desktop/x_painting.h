@@ -33,8 +33,8 @@ struct XPainting {
     GC gc = nullptr;
     int width = 0;  // the window's size
     int height = 0;
-    Placement place{};                                       // where the picture sits in it
-    std::array<unsigned long, paint_colours> colours{};       // as the window's visual has them
+    Placement place{};                                         // where the picture sits in it
+    std::array<unsigned long, paint_colours> colours{};        // as the window's visual has them
     std::array<std::vector<XRectangle>, paint_colours> fills;  // one frame's, by colour
 };
 

@@ -148,7 +148,8 @@ TEST(OutlineMarks, EveryPixelWrittenLiesInAMarkedArea) {
                         mark.x0 <= mark.x1 && mark.y0 <= mark.y1)
                 << "a mark off the picture, call " << i;
             for (int y = mark.y0; y <= mark.y1; ++y) {
-                std::fill_n(covered.begin() + y * screen_width + mark.x0, mark.x1 - mark.x0 + 1, std::uint8_t{1});
+                std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(y) * screen_width + mark.x0,
+                            mark.x1 - mark.x0 + 1, std::uint8_t{1});
             }
         }
         for (std::size_t at = 0; at < picture_size; ++at) {
