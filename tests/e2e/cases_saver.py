@@ -134,6 +134,40 @@ def given_window_follows_its_size_and_ends_when_destroyed(binary):
 
 
 @case
+def given_window_shows_the_picture_again_after_being_covered(binary):
+    with Xvfb() as x:
+        connection = xdisplay.Display(x.display)
+        screen = connection.screen()
+        # A background off the palette: what the server fills in where the
+        # cover was is told apart from anything the program paints.
+        window = screen.root.create_window(0, 0, 1000, 800, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
+                                           background_pixel=0x305070)
+        window.map()
+        connection.sync()
+        wid = "0x%x" % window.id
+        proc = start(binary, x.env, "--window-id", wid)
+        try:
+            place = (180, 160, 820, 640)
+            wrong = wait_for_picture(x.env, wid, place, 1)
+            check(wrong is None, "before the cover: %s" % wrong)
+            # Over part of the picture and of the black around it.
+            cover = screen.root.create_window(100, 100, 500, 400, 0, screen.root_depth, X.InputOutput,
+                                              X.CopyFromParent, background_pixel=0x204060, override_redirect=True)
+            cover.map()
+            connection.sync()
+            time.sleep(0.5)
+            cover.destroy()
+            connection.sync()
+            # Sooner than the show itself would draw over all of it again.
+            wrong = wait_for_picture(x.env, wid, place, 1, timeout=3.0)
+            check(wrong is None, "after the cover went: %s" % wrong)
+            check(proc.poll() is None, "ended by itself (status %r)" % proc.returncode)
+        finally:
+            stop(proc)
+            connection.close()
+
+
+@case
 def given_window_ends_by_sigterm_and_quietly_without_display(binary):
     with Xvfb() as x:
         connection = xdisplay.Display(x.display)
