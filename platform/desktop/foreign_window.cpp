@@ -85,6 +85,7 @@ bool open_foreign_window(std::uint64_t window, const std::uint8_t* pixels, const
     foreign.pixels = pixels;
     // Events first, then the size: a resize in between is not missed.
     XSelectInput(foreign.display, foreign.window, StructureNotifyMask | ExposureMask);
+    foreign.painting.shrinks = true;  // a settings dialog's preview gets the whole picture
     const bool started = start_painting(foreign.painting, foreign.display, foreign.window, palette);
     XSync(foreign.display, False);
     if (!started || gone != 0) {

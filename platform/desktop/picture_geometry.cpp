@@ -23,4 +23,13 @@ Placement place_picture(int output_width, int output_height) {
     return Placement{(output_width - width) / 2, (output_height - height) / 2, width, height};
 }
 
+Placement fit_picture(int output_width, int output_height) {
+    if (output_width >= picture_width && output_height >= picture_height) {
+        return place_picture(output_width, output_height);
+    }
+    const int width = std::max(0, std::min(output_width, output_height * picture_width / picture_height));
+    const int height = width * picture_height / picture_width;
+    return Placement{(output_width - width) / 2, (output_height - height) / 2, width, height};
+}
+
 }  // namespace korvel::platform

@@ -19,6 +19,10 @@ int starting_scale(int usable_width, int usable_height);
 // The picture at the largest whole scale that fits an output of the given
 // size, 1 at least, centred, black around it.
 Placement place_picture(int output_width, int output_height);
+// As place_picture, but an output smaller than the picture (a settings
+// dialog's preview of a given window) gets all of it, shrunk to fit with its
+// 4:3 shape.
+Placement fit_picture(int output_width, int output_height);
 
 // The first of `placed` output pixels across `whole` picture pixels that
 // shows picture pixel `at` or one after it: picture pixel `at` covers the

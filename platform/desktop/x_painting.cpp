@@ -76,7 +76,7 @@ void stop_painting(XPainting& painting) {
 void place_painting(XPainting& painting, int width, int height) {
     painting.width = width;
     painting.height = height;
-    painting.place = place_picture(width, height);
+    painting.place = painting.shrinks ? fit_picture(width, height) : place_picture(width, height);
     paint_borders(painting);
 }
 

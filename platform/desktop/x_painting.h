@@ -31,7 +31,8 @@ struct XPainting {
     Display* display = nullptr;
     Drawable window = 0;
     GC gc = nullptr;
-    int width = 0;  // the window's size
+    bool shrinks = false;  // a window smaller than the picture shows it shrunk, not its middle
+    int width = 0;         // the window's size
     int height = 0;
     Placement place{};                                         // where the picture sits in it
     std::array<unsigned long, paint_colours> colours{};        // as the window's visual has them

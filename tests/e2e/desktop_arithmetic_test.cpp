@@ -93,6 +93,29 @@ TEST(PictureGeometry, WholeScaleLetterboxedAndCentredNeverBelowOne) {
     }
 }
 
+TEST(PictureGeometry, AGivenWindowSmallerThanThePictureGetsItShrunk) {
+    struct Case {
+        int width, height;
+        Placement expected;
+    };
+    const Case cases[] = {
+        {1300, 1000, {10, 20, 1280, 960}},  // as large as the picture: whole scales
+        {640, 480, {0, 0, 640, 480}},
+        {320, 240, {0, 0, 320, 240}},
+        {400, 200, {67, 0, 266, 199}},  // 4:3 kept, centred
+        {200, 400, {0, 125, 200, 150}},
+        {639, 480, {0, 0, 639, 479}},
+        {0, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& test : cases) {
+        const Placement got = fit_picture(test.width, test.height);
+        EXPECT_EQ(got.x, test.expected.x) << test.width << "x" << test.height;
+        EXPECT_EQ(got.y, test.expected.y) << test.width << "x" << test.height;
+        EXPECT_EQ(got.width, test.expected.width) << test.width << "x" << test.height;
+        EXPECT_EQ(got.height, test.expected.height) << test.width << "x" << test.height;
+    }
+}
+
 TEST(DisplayChoice, NoDisplayNamedMeansNoWindow) {
     EXPECT_FALSE(display_named(nullptr, nullptr, nullptr));
     EXPECT_FALSE(display_named("", "", ""));
