@@ -1,7 +1,6 @@
 #include "platform/desktop/window_events.h"
 
 #include <SDL.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -102,11 +101,11 @@ bool events_may_wait(WindowState& state) {
         state.events_asked_us = now;
         return true;
     }
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || XEventsQueued(state.x_display, QueuedAlready) > 0) {
-        return true;
-    }
-    pollfd connection{ConnectionNumber(state.x_display), POLLIN, 0};
-    return ::poll(&connection, 1, 0) != 0;  // an error, too, is for SDL to find
+    // Reading after the others takes in what the connection brought meanwhile
+    // (also events it read while sending, which no look at the socket would
+    // see); a broken connection is found there as it would be in SDL.
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
+           XEventsQueued(state.x_display, QueuedAlready) > 0 || XEventsQueued(state.x_display, QueuedAfterReading) > 0;
 }
 
 }  // namespace

@@ -9,7 +9,15 @@ import signal
 import struct
 import subprocess
 import tempfile
+import sys
 import time
+
+# python3-xlib is Debian's; the interpreter running the cases may be another.
+try:
+    from Xlib import X, display as xdisplay
+except ImportError:
+    sys.path.append("/usr/lib/python3/dist-packages")
+    from Xlib import X, display as xdisplay
 
 from korvel_e2e import PALETTE, Korvel, Screenshot, Xvfb, press_keys, wait_until, window_size
 from e2e_checks import ENDS_SOON, PROMPT, case, check, check_ended, shown_window
@@ -139,6 +147,34 @@ def window_never_shows_a_stale_pixel(binary):
         # It stays frozen while the prompt waits.
         time.sleep(0.5)
         check(Screenshot(x.env, window).rows == first.rows, "the picture changed under the report")
+        run.type(b"k")
+        check_ended(run, 255)
+
+
+@case
+def window_painted_again_whole_after_being_covered(binary):
+    # Nothing keeps a copy of the window's contents: what another window
+    # covered must be painted again, the picture and the report alike.
+    with Xvfb("1920x1080") as x, Korvel(binary, fixed_clock(binary, x.env)) as run:
+        window = shown_window(x, run)
+        run.sleep_until(3.0)
+        lines = frozen_by_report(x, run)
+        before = check_shows_a_frame(binary, x, window, lines, 2, run.elapsed())
+        connection = xdisplay.Display(x.display)
+        screen = connection.screen()
+        corner = screen.root.translate_coords(connection.create_resource_object("window", int(window, 0)), 0, 0)
+        left, top = corner.x, corner.y
+        # Over the report and part of the picture, in a colour off the palette.
+        cover = screen.root.create_window(left + 40, top + 10, 900, 500, 0, screen.root_depth, X.InputOutput,
+                                          X.CopyFromParent, background_pixel=0x305070, override_redirect=True)
+        cover.map()
+        connection.sync()
+        time.sleep(0.5)
+        cover.destroy()
+        connection.sync()
+        shown = wait_until(lambda: Screenshot(x.env, window).rows == before.rows, 3.0, interval=0.1)
+        connection.close()
+        check(shown, "the window was not painted again as it was after the cover went")
         run.type(b"k")
         check_ended(run, 255)
 
