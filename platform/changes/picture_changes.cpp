@@ -70,17 +70,12 @@ void add_run(std::vector<ChangeRect>& rects, std::size_t row_start, int first, i
     rects.push_back(run);
 }
 
-// Adds the runs of one value among pixels [first, end) of row `y`, all of
-// them (`shown` null) or those that differ from `shown`, and takes the
-// row's part as shown.
+// Adds the runs of one value among the pixels [first, end) of row `y` that
+// differ from `shown`, and takes them as shown.
 void add_row_runs(std::vector<ChangeRun>& runs, const std::uint8_t* pixels, std::uint8_t* shown, int y, int first,
                   int end) {
     const std::size_t row = static_cast<std::size_t>(y) * row_bytes;
-    const auto run_at = [&](int x, std::uint8_t value) {
-        runs.push_back(ChangeRun{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 1, value});
-    };
-    const std::size_t runs_before = runs.size();
-    int open_end = -1;  // the pixel after the last run's end, while it may grow
+    int run_end = -1;  // the pixel after the last run of this row
     for (int x = first; x < end;) {
         const std::size_t at = row + static_cast<std::size_t>(x);
         // Eight pixels at a time while nothing differs.
@@ -90,12 +85,12 @@ void add_row_runs(std::vector<ChangeRun>& runs, const std::uint8_t* pixels, std:
         }
         const std::uint8_t value = pixels[at];
         if (value != shown[at]) {
-            if (open_end == x && runs.size() > runs_before && runs.back().value == value) {
+            if (run_end == x && runs.back().value == value) {
                 ++runs.back().length;
             } else {
-                run_at(x, value);
+                runs.push_back(ChangeRun{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 1, value});
             }
-            open_end = x + 1;
+            run_end = x + 1;
             shown[at] = value;
         }
         ++x;
@@ -140,24 +135,6 @@ void forget_marks(PictureChanges& changes) {
 }
 
 void show_whole_again(PictureChanges& changes) { changes.whole = true; }
-
-void show_again(PictureChanges& changes, int x0, int y0, int x1, int y1) {
-    PictureArea area;
-    add_to_area(area, x0, y0, x1, y1);
-    if (!area.any) {
-        return;
-    }
-    // No pixel holds this value (colours are 0 to 15), so every tile there
-    // differs from what the display is taken to show.
-    constexpr std::uint8_t unknown = 0xFF;
-    for (int y = area.y0; y <= area.y1; ++y) {
-        const auto row = static_cast<std::size_t>(y) * row_bytes;
-        std::fill(changes.shown.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.x0)),
-                  changes.shown.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.x1) + 1),
-                  unknown);
-    }
-    mark_drawn(changes, area.x0, area.y0, area.x1, area.y1);
-}
 
 bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::size_t most_rects) {
     changes.rects.clear();

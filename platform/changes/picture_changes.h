@@ -50,10 +50,6 @@ void forget_marks(PictureChanges& changes);
 // The display has lost what it showed (a new surface, a resize, an expose):
 // the next collect gives the whole picture.
 void show_whole_again(PictureChanges& changes);
-// The display has lost what it showed of [x0, x1] x [y0, y1] (something drawn
-// over it, such as text): the next collect gives the tiles there whatever
-// their pixels.
-void show_again(PictureChanges& changes, int x0, int y0, int x1, int y1);
 // Finds what differs between `pixels` and what is shown, takes it as shown,
 // and leaves it in `changes.rects`: runs of changed tiles, one rect a run,
 // runs of the same columns in consecutive tile rows joined. After

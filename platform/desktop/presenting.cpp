@@ -195,7 +195,6 @@ void present_by_fills(WindowState& state) {
     }
     state.needs_redraw = false;
     state.needs_resend = false;
-    state.placed = painting.place;
     if (collect_runs(state.changes, presented_pixels(state), state.runs)) {
         paint_runs(painting, state.runs, !state.frozen.empty());
         XFlush(painting.display);

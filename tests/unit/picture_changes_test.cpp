@@ -57,22 +57,6 @@ TEST(PictureChanges, AMarkedAreaThatKeptItsColoursSendsNothing) {
     EXPECT_TRUE(changes.rects.empty());
 }
 
-TEST(PictureChanges, AnAreaShownAgainComesOutThoughItsPixelsKeptTheirColours) {
-    Pixels pixels = blank();
-    PictureChanges changes = showing(pixels);
-    show_again(changes, 20, 17, 27, 30);  // tiles (2, 2) to (3, 3)
-    ASSERT_TRUE(collect_changes(changes, pixels.data(), 256));
-    ASSERT_EQ(changes.rects.size(), 1U);
-    EXPECT_EQ(changes.rects[0].x, 16);
-    EXPECT_EQ(changes.rects[0].y, 16);
-    EXPECT_EQ(changes.rects[0].width, 16);
-    EXPECT_EQ(changes.rects[0].height, 16);
-    // Once given, it is shown again; an area off the picture is nothing.
-    EXPECT_FALSE(collect_changes(changes, pixels.data(), 256));
-    show_again(changes, picture_width, 0, picture_width + 9, 9);
-    EXPECT_FALSE(collect_changes(changes, pixels.data(), 256));
-}
-
 TEST(PictureChanges, OnlyTilesWithAChangedPixelComeOut) {
     Pixels pixels = blank();
     PictureChanges changes = showing(pixels);
