@@ -69,6 +69,13 @@ TEST(PictureGeometry, StartingScaleFitsTheDesktopComfortably) {
     EXPECT_EQ(starting_scale(320, 200), 1);
 }
 
+void expect_placement(const Placement& got, const Placement& expected, int width, int height) {
+    EXPECT_EQ(got.x, expected.x) << width << "x" << height;
+    EXPECT_EQ(got.y, expected.y) << width << "x" << height;
+    EXPECT_EQ(got.width, expected.width) << width << "x" << height;
+    EXPECT_EQ(got.height, expected.height) << width << "x" << height;
+}
+
 TEST(PictureGeometry, WholeScaleLetterboxedAndCentredNeverBelowOne) {
     struct Case {
         int width, height;
@@ -85,11 +92,7 @@ TEST(PictureGeometry, WholeScaleLetterboxedAndCentredNeverBelowOne) {
         {639, 240, {0, -120, 640, 480}},
     };
     for (const Case& test : cases) {
-        const Placement got = place_picture(test.width, test.height);
-        EXPECT_EQ(got.x, test.expected.x) << test.width << "x" << test.height;
-        EXPECT_EQ(got.y, test.expected.y) << test.width << "x" << test.height;
-        EXPECT_EQ(got.width, test.expected.width) << test.width << "x" << test.height;
-        EXPECT_EQ(got.height, test.expected.height) << test.width << "x" << test.height;
+        expect_placement(place_picture(test.width, test.height), test.expected, test.width, test.height);
     }
 }
 
@@ -108,11 +111,7 @@ TEST(PictureGeometry, AGivenWindowSmallerThanThePictureGetsItShrunk) {
         {0, 0, {0, 0, 0, 0}},
     };
     for (const Case& test : cases) {
-        const Placement got = fit_picture(test.width, test.height);
-        EXPECT_EQ(got.x, test.expected.x) << test.width << "x" << test.height;
-        EXPECT_EQ(got.y, test.expected.y) << test.width << "x" << test.height;
-        EXPECT_EQ(got.width, test.expected.width) << test.width << "x" << test.height;
-        EXPECT_EQ(got.height, test.expected.height) << test.width << "x" << test.height;
+        expect_placement(fit_picture(test.width, test.height), test.expected, test.width, test.height);
     }
 }
 
