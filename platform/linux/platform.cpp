@@ -244,13 +244,18 @@ void restore_system_settings() {
 // --- the picture ----------------------------------------------------------
 
 bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
+    // A divide fault sent from outside while the display opens waits until
+    // the choice is recorded: the report it brings then finds the display.
+    sigset_t divide_fault{};
+    sigemptyset(&divide_fault);
+    sigaddset(&divide_fault, SIGFPE);
+    sigset_t outside{};
+    sigprocmask(SIG_BLOCK, &divide_fault, &outside);
     const ChosenDisplay display = open_display(launch_options(), pixels, palette);
     chosen = static_cast<std::sig_atomic_t>(display);
-    if (display == ChosenDisplay::none) {
-        return false;
-    }
     frame_clock = FrameClock{monotonic_us(), 0};
-    return true;
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
+    return display != ChosenDisplay::none;
 }
 
 void mark_changed(int x0, int y0, int x1, int y1) { mark_display(x0, y0, x1, y1); }

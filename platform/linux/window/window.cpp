@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/keys/key_queue.h"
 #include "platform/linux/display_choice.h"
 #include "platform/linux/library_chatter.h"
 #include "platform/linux/window/picture_geometry.h"
@@ -251,14 +252,7 @@ bool window_refused() { return protocol_fault() == ProtocolFault::other; }
 
 void mark_window_changed(int x0, int y0, int x1, int y1) { mark_drawn(the_window.changes, x0, y0, x1, y1); }
 
-bool take_window_key(Key& key) {
-    if (the_window.keys.empty()) {
-        return false;
-    }
-    key = the_window.keys.front();
-    the_window.keys.pop_front();
-    return true;
-}
+bool take_window_key(Key& key) { return take_oldest_key(the_window.keys, key); }
 
 void discard_window_keys() {
     pump_window();
