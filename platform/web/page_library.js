@@ -30,7 +30,7 @@ mergeInto(LibraryManager.library, {
     var onKey = function(event) {
       var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
                       (event.getModifierState('AltGraph') ? 8 : 0) | (event.getModifierState('CapsLock') ? 16 : 0) |
-                      (event.getModifierState('NumLock') ? 32 : 0);
+                      (event.getModifierState('NumLock') ? 32 : 0) | (event.metaKey ? 64 : 0);
       stringToUTF8(event.code || '', KorvelPage.codeBuffer, KorvelPage.codeSize);
       var taken = _korvel_key_pressed(modifiers);
       if (taken === 0) {

@@ -304,6 +304,58 @@ def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder):
         server.close()
 
 
+# Notes, after the page's own handlers, each key event and whether the page
+# kept it from the browser.
+NOTE_KEYS = """
+(() => {
+  window.__keys = [];
+  addEventListener('keydown', event => window.__keys.push([event.code, event.defaultPrevented]));
+})();
+"""
+
+# (code, key, key code, modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift)
+BROWSER_KEYS = (("F5", "F5", 116, 0), ("F5", "F5", 116, 2), ("KeyR", "r", 82, 2), ("KeyR", "R", 82, 10),
+                ("KeyL", "l", 76, 2), ("KeyD", "d", 68, 1), ("F6", "F6", 117, 0), ("F11", "F11", 122, 0),
+                ("Tab", "Tab", 9, 0), ("Tab", "Tab", 9, 8), ("Escape", "Escape", 27, 0), ("KeyT", "t", 84, 2),
+                ("KeyN", "n", 78, 2), ("KeyW", "w", 87, 2), ("Tab", "Tab", 9, 2), ("PageDown", "PageDown", 34, 2),
+                ("Digit1", "1", 49, 2), ("Digit2", "2", 50, 1), ("F4", "F4", 115, 1), ("KeyR", "r", 82, 4))
+SHOW_KEYS = (("KeyR", "r", 82, 0), ("KeyL", "l", 76, 1), ("F1", "F1", 112, 0), ("KeyC", "c", 67, 2))
+
+
+def case_browser_keys_go_to_the_browser_and_do_not_count(page, recorder):
+    """Reload, the address bar, full screen, focus, tab and window keys reach
+    the browser as they are and are no key for the show: pressed in the
+    bloom phase, the run goes on through the bouncer phase's polls. The
+    show's keys are kept from the browser, and one of them ends the run."""
+    server = PageServer(page)
+    browser = Browser(1000, 800)
+    try:
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=NOTE_KEYS)
+        open_page(server, browser, fixed_clock=True)
+        browser.evaluate("window.__same_page = true")
+        for code, key, key_code, modifiers in BROWSER_KEYS:
+            browser.key(code, key, key_code, modifiers)
+        pressed = time.monotonic()
+        assert browser.evaluate("window.__same_page === true"), "a browser key reloaded or left the page"
+        noted = browser.evaluate("__keys")
+        assert len(noted) == len(BROWSER_KEYS), "the page saw %d of %d keys: %s" % (len(noted), len(BROWSER_KEYS),
+                                                                                    noted)
+        kept = [(item, note) for item, note in zip(BROWSER_KEYS, noted) if note[1]]
+        assert not kept, "the page kept browser keys from the browser: %s" % kept
+        # A key typed at the start ends the run at the first bouncer poll,
+        # under 3 s in; these must not.
+        time.sleep(max(0.0, 4.5 - (time.monotonic() - pressed)))
+        assert not browser.evaluate(ENDED), "a browser key counted as the show's key"
+        for code, key, key_code, modifiers in SHOW_KEYS:
+            browser.key(code, key, key_code, modifiers)
+        noted = browser.evaluate("__keys")[len(BROWSER_KEYS):]
+        assert [n[1] for n in noted] == [True] * len(SHOW_KEYS), "the show's keys reached the browser: %s" % noted
+        browser.wait_for(ENDED, 5)
+    finally:
+        browser.close()
+        server.close()
+
+
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
 
 
