@@ -136,6 +136,24 @@ class Browser:
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
                   mobile=False)
 
+    def phone(self, width, height, ratio):
+        """A phone's screen: mobile metrics and touch."""
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
+                  mobile=True, screenOrientation={"type": "portraitPrimary" if height > width else
+                                                  "landscapePrimary", "angle": 0 if height > width else 90})
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def tap(self, x, y):
+        """A finger's tap at (x, y) in CSS pixels."""
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        time.sleep(0.05)
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def click(self, x, y):
+        """A click of the mouse's left button at (x, y) in CSS pixels."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
     def screenshot(self):
         """The tab as (width, height, rows of RGB bytes)."""
         data = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])

@@ -5,12 +5,14 @@
 """
 
 import base64
+import math
 import os
 import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -83,6 +85,19 @@ def record(recorder, *options):
         at += 12 + length
     assert len(pixels) == WIDTH * HEIGHT and palette is not None
     return pixels, palette
+
+
+def write_png(path, shot):
+    """A screenshot (width, height, RGB rows) as an RGB PNG."""
+    width, height, rows = shot
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    raw = b"".join(b"\x00" + row for row in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def first_difference(got, want):
@@ -299,6 +314,137 @@ def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder):
         want = "\r\nIllegal function call in module KORVEL   at address %04X:%04X\r\n\r\n" % (line, column)
         assert text == want + "Hit any key to return to system\r\n", "report %r, want %r" % (text, want)
         assert browser.evaluate("document.getElementById('ended').dataset.exitCode") == "255"
+    finally:
+        browser.close()
+        server.close()
+
+
+def element_box(browser, ident):
+    """An element's box in CSS pixels: left, top, width, height (None when hidden)."""
+    return browser.evaluate("""(() => {
+      const e = document.getElementById('%s');
+      if (!e || e.offsetParent === null && getComputedStyle(e).position !== 'fixed' || e.hidden) { return null; }
+      const r = e.getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height];
+    })()""" % ident)
+
+
+def blocks_missing(shot, box, picture):
+    """The first picture pixel whose colour (RGB) is nowhere in its block of
+    the screenshot's canvas, or None: nearest-neighbour blocks of uneven
+    sizes, allowing the browser a device pixel either way in where a block
+    begins and ends."""
+    rows = shot[2]
+    across, down = box[2] / WIDTH, box[3] / HEIGHT
+
+    def span(start, step, at, limit):
+        return range(max(start, start + math.floor(at * step) - 1), min(limit, start + math.ceil((at + 1) * step) + 1))
+
+    columns = [span(box[0], across, x, box[0] + box[2]) for x in range(WIDTH)]
+    for y in range(HEIGHT):
+        lines = [rows[r] for r in span(box[1], down, y, box[1] + box[3])]
+        for x in range(WIDTH):
+            colour = bytes(picture[y * WIDTH + x])
+            if not any(line[c * 3:c * 3 + 3] == colour for line in lines for c in columns[x]):
+                return (x, y)
+    return None
+
+
+def colours_outside(shot, colours):
+    outside = set()
+    for row in shot[2]:
+        for at in range(0, len(row), 3):
+            colour = tuple(row[at:at + 3])
+            if colour not in colours:
+                outside.add(colour)
+    return sorted(outside)
+
+
+def case_phone_fills_its_width_and_a_tap_is_a_key(page, recorder):
+    """On a phone held upright (390 x 844 at 3 device pixels a CSS pixel) the
+    whole scale 1 would leave most of the page black: the picture fills the
+    width in nearest-neighbour blocks, in the 16 colours alone. A tap in
+    the bloom phase is the show's key (the run ends at the bouncer with the
+    recorder's picture for a key waiting), the tap that ends it does not
+    also start it again, the end screen's button starts it again by touch,
+    and a mouse click ends that run too. The full-screen button and the
+    end screen's button are at least 44 x 44 CSS pixels."""
+    want, palette = record(recorder, "--clock", "11:00:00.00", "--key-before-pass", "1")
+    server = PageServer(page)
+    browser = Browser(390, 844)
+    out = os.environ.get("KORVEL_PAGE_SHOTS")
+    try:
+        browser.phone(390, 844, 3)
+        open_page(server, browser, fixed_clock=True)
+        box = canvas_box(browser)
+        scale = 1170 / WIDTH
+        assert abs(box[4] - scale) < 1e-9, "scale %s, want the width's %s" % (box[4], scale)
+        assert box[:4] == [0, (2532 - 877) // 2, 1170, 877], "canvas box %s" % box
+        corner = element_box(browser, "full-screen")
+        assert corner is not None and corner[2] >= 44 and corner[3] >= 44, "full-screen button %s" % corner
+
+        time.sleep(0.3)
+        browser.tap(195, 422)
+        time.sleep(1.5)
+        assert not browser.evaluate(ENDED), "the run ended in the bloom phase"
+        browser.wait_for(ENDED, 40)
+        got = base64.b64decode(browser.evaluate(CANVAS_INDICES % [list(c) for c in palette]))
+        assert got == want, "canvas differs from the recorder: " + first_difference(got, want)
+        time.sleep(0.6)
+        assert browser.evaluate(ENDED), "the tap that ended the run started it again"
+        again = element_box(browser, "again")
+        assert again is not None and again[2] >= 44 and again[3] >= 44, "end screen's button %s" % again
+        end_shot = browser.screenshot() if out else None
+
+        # The picture as the phone shows it.
+        browser.evaluate("document.getElementById('ended').hidden = true; "
+                         "document.getElementById('picture').hidden = false")
+        browser.evaluate(TWO_FRAMES)
+        shot = browser.screenshot()
+        if out:
+            write_png(os.path.join(out, "page-phone.png"), shot)
+            write_png(os.path.join(out, "page-phone-ended.png"), end_shot)
+        assert (shot[0], shot[1]) == (1170, 2532), "screenshot %dx%d" % shot[:2]
+        outside = colours_outside(shot, set(palette))
+        assert not outside, "colours outside the 16: %s" % outside[:8]
+        missing = blocks_missing(shot, canvas_box(browser), [palette[i] for i in want])
+        assert missing is None, "picture pixel %s is not in its block on screen" % (missing,)
+        browser.evaluate("document.getElementById('picture').hidden = true; "
+                         "document.getElementById('ended').hidden = false")
+
+        browser.tap(again[0] + again[2] / 2, again[1] + again[3] / 2)
+        browser.wait_for("!document.getElementById('picture').hidden && document.getElementById('ended').hidden", 10)
+        browser.click(195, 422)
+        browser.wait_for(ENDED, 40)
+    finally:
+        browser.close()
+        server.close()
+
+
+def case_scale_leaves_no_page_mostly_black(page, recorder):
+    """Where the largest whole scale fills under half the page's width, or
+    under three fifths of the largest size that fits, or does not fit at
+    all, the picture takes the largest size that fits; elsewhere the whole
+    scale stays. Every colour on screen is one of the 16."""
+    _, palette = record(recorder, "--clock", "11:00:00.00", "--passes", "1")
+    server = PageServer(page)
+    browser = Browser(1000, 800)
+    try:
+        open_page(server, browser, fixed_clock=False)
+        # (CSS width, height, device ratio, the scale)
+        for width, height, ratio, scale in ((1440, 780, 1, 780 / 480), (844, 390, 3, 2),
+                                            (390, 844, 2, 1), (500, 400, 1, 500 / 640),
+                                            (1000, 800, 1, 1), (1366, 650, 1, 650 / 480), (1280, 720, 1, 1)):
+            browser.viewport(width, height, ratio)
+            browser.evaluate(TWO_FRAMES)
+            box = canvas_box(browser)
+            assert abs(box[4] - scale) < 1e-9, "viewport %s: scale %s, want %s" % ((width, height, ratio), box[4],
+                                                                                     scale)
+            size = [int(WIDTH * scale), int(HEIGHT * scale)]
+            assert all(abs(a - b) <= 1 for a, b in zip(box[2:4], size)), "viewport %s: box %s" % (
+                (width, height, ratio), box)
+            outside = colours_outside(browser.screenshot(), set(palette))
+            assert not outside, "viewport %s: colours outside the 16: %s" % ((width, height, ratio), outside[:8])
     finally:
         browser.close()
         server.close()

@@ -1,5 +1,5 @@
-// The page around the show: the picture at the largest whole scale that fits
-// the page in device pixels, full screen, and the end with a way to start
+// The page around the show: the picture at the largest scale that fits the
+// page in device pixels, full screen, and the end with a way to start
 // again (a fresh instance of the program).
 'use strict';
 (function () {
@@ -9,11 +9,24 @@
   const again = document.getElementById('again');
   const fullScreen = document.getElementById('full-screen');
 
+  // The largest whole scale in device pixels, each picture pixel a square
+  // block; but where that leaves most of the page black (under half its
+  // width, or under three fifths of the largest size that fits, as on a
+  // phone held upright) or does not fit at all, the largest size that fits,
+  // each pixel the nearest block of one size or the next.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(innerWidth * ratio / 640, innerHeight * ratio / 480)));
-    canvas.style.width = (640 * scale / ratio) + 'px';
-    canvas.style.height = (480 * scale / ratio) + 'px';
+    const width = innerWidth * ratio;
+    const largest = Math.min(width / 640, innerHeight * ratio / 480);
+    const whole = Math.floor(largest);
+    const scale = whole < 1 || whole * 640 < width / 2 || whole < 0.6 * largest ? largest : whole;
+    // Sizes and place in whole device pixels, so that no block is split.
+    const pictureWidth = Math.floor(640 * scale);
+    const pictureHeight = Math.floor(480 * scale);
+    canvas.style.width = (pictureWidth / ratio) + 'px';
+    canvas.style.height = (pictureHeight / ratio) + 'px';
+    canvas.style.left = (Math.floor((width - pictureWidth) / 2) / ratio) + 'px';
+    canvas.style.top = (Math.floor((innerHeight * ratio - pictureHeight) / 2) / ratio) + 'px';
     canvas.dataset.scale = String(scale);
   }
 
@@ -60,6 +73,8 @@
   }
 
   addEventListener('resize', fit);
+  // Where the browser cannot show a page full screen (a phone's), no button.
+  fullScreen.hidden = !document.fullscreenEnabled;
   fullScreen.addEventListener('click', function () {
     toggleFullScreen();
     fullScreen.blur();
