@@ -450,6 +450,59 @@ def case_scale_leaves_no_page_mostly_black(page, recorder):
         server.close()
 
 
+# (what goes wrong, how the test brings it about, words the page must show)
+CANNOT_START = (
+    ("JavaScript is off", "script", "turn JavaScript on for this page"),
+    ("no WebAssembly", "delete window.WebAssembly;", "does not run WebAssembly"),
+    ("korvel.wasm does not load", "*korvel.wasm", "(korvel.wasm) did not load"),
+    ("korvel.js does not load", "*korvel.js", "(korvel.js) did not load"),
+)
+
+
+def case_a_page_that_cannot_start_says_why(page, recorder):
+    """Without JavaScript, without WebAssembly, or when the program's files
+    do not load, the page shows a sentence that says why, in the show's
+    colours, and neither the picture nor the full-screen button."""
+    _, palette = record(recorder, "--clock", "11:00:00.00", "--passes", "1")
+    server = PageServer(page)
+    out = os.environ.get("KORVEL_PAGE_SHOTS")
+    try:
+        for number, (what, how, words) in enumerate(CANNOT_START):
+            browser = Browser(1000, 800)
+            try:
+                browser.viewport(1000, 800, 1)
+                if how == "script":
+                    browser.call("Emulation.setScriptExecutionDisabled", value=True)
+                elif how.startswith("*"):
+                    browser.call("Network.enable")
+                    browser.call("Network.setBlockedURLs", urls=[how])
+                else:
+                    browser.call("Page.addScriptToEvaluateOnNewDocument", source=how)
+                browser.navigate(server.url + "index.html")
+                browser.wait_for("document.readyState === 'complete' && document.body.innerText.includes(%r)" %
+                                 words, 20)
+                time.sleep(0.3)
+                shown = browser.evaluate("""[document.getElementById('picture').hidden,
+                    getComputedStyle(document.getElementById('full-screen')).display]""")
+                assert shown == [True, "none"], "%s: picture hidden, full-screen button: %s" % (what, shown)
+                shot = browser.screenshot()
+                if out:
+                    write_png(os.path.join(out, "page-cannot-start-%d.png" % number), shot)
+                # Light grey text on black: the text's edges blend the two.
+                styles = browser.evaluate("""[...document.querySelectorAll('.cannot-start')]
+                    .filter(e => e.offsetParent !== null)
+                    .map(e => [getComputedStyle(e).color, getComputedStyle(document.body).backgroundColor])""")
+                assert styles == [["rgb(170, 170, 170)", "rgb(0, 0, 0)"]], "%s: shown in %s" % (what, styles)
+                outside = [c for c in colours_outside(shot, set(palette)) if not c[0] == c[1] == c[2] < 170]
+                assert not outside, "%s: colours outside the 16 and the text's edges: %s" % (what, outside[:8])
+                lit = sum(1 for row in shot[2] for at in range(0, len(row), 3) if row[at:at + 3] != b"\0\0\0")
+                assert lit > 500, "%s: only %d pixels of text on screen" % (what, lit)
+            finally:
+                browser.close()
+    finally:
+        server.close()
+
+
 # Notes, after the page's own handlers, each key event and whether the page
 # kept it from the browser.
 NOTE_KEYS = """

@@ -1,6 +1,7 @@
 // The page around the show: the picture at the largest scale that fits the
 // page in device pixels, full screen, and the end with a way to start
-// again (a fresh instance of the program).
+// again (a fresh instance of the program); or, when the program cannot run,
+// a sentence that says why.
 'use strict';
 (function () {
   const canvas = document.getElementById('picture');
@@ -8,6 +9,16 @@
   const report = document.getElementById('report');
   const again = document.getElementById('again');
   const fullScreen = document.getElementById('full-screen');
+  const cannotStart = document.getElementById('cannot-start');
+
+  // Says why there is no show, in place of everything else.
+  function fail(sentence) {
+    canvas.hidden = true;
+    ended.hidden = true;
+    fullScreen.hidden = true;
+    cannotStart.textContent = sentence;
+    cannotStart.hidden = false;
+  }
 
   // The largest whole scale in device pixels, each picture pixel a square
   // block; but where that leaves most of the page black (under half its
@@ -49,6 +60,11 @@
     ended.hidden = true;
     report.textContent = '';
     canvas.hidden = true;
+    let loaded = false;
+    const failed = function () {
+      fail(loaded ? 'The show stopped on an error: reload the page to start it again.'
+                  : 'korvel\'s program (korvel.wasm) did not load: reload the page to try again.');
+    };
     createKorvel({
       canvas: canvas,
       onOutput: function (text) { report.textContent += text; },
@@ -59,9 +75,10 @@
         again.focus();
       },
       onFullScreenKey: toggleFullScreen,
+      onAbort: failed,
       print: function (text) { console.log(text); },
       printErr: function (text) { console.error(text); },
-    });
+    }).then(function () { loaded = true; }, failed);
   }
 
   function toggleFullScreen() {
@@ -72,6 +89,14 @@
     }
   }
 
+  if (typeof WebAssembly !== 'object') {
+    fail('This browser does not run WebAssembly, which korvel needs: open the page in a browser that does.');
+    return;
+  }
+  if (typeof createKorvel !== 'function') {
+    fail('korvel\'s program (korvel.js) did not load: reload the page to try again.');
+    return;
+  }
   addEventListener('resize', fit);
   // Where the browser cannot show a page full screen (a phone's), no button.
   fullScreen.hidden = !document.fullscreenEnabled;
