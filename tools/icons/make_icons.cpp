@@ -10,6 +10,8 @@
 // Run at build time on a picture the recorder made.
 //
 //   korvel-make-icons RAW OUT_PREFIX SIZE...   writes OUT_PREFIX-SIZE.png
+//   korvel-make-icons --window-icon RAW OUT.cpp SIZE...
+//                                              the window's icon as C++
 #include <png.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/ellipse.h"
@@ -243,11 +246,49 @@ bool write_png(const std::string& path, const std::vector<png_byte>& rgba, int s
     return std::fclose(file) == 0 && written;
 }
 
+// The window's icon as a C++ source: for each size its width, its height
+// and its pixels as 0xAARRGGBB, row by row, as _NET_WM_ICON holds them.
+bool write_window_icon(const std::string& path, const std::vector<std::pair<int, std::vector<png_byte>>>& icons) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        return false;
+    }
+    std::size_t length = 0;
+    std::fputs(
+        "// Made by korvel-make-icons from the show's picture: the window's icon.\n"
+        "#include \"platform/linux/window/window_icon.h\"\n\n"
+        "namespace korvel::platform {\n\nconst std::uint32_t window_icon[] = {\n",
+        file);
+    for (const auto& [size, rgba] : icons) {
+        std::fprintf(file, "    %d, %d,", size, size);
+        length += 2;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            const std::uint32_t argb = (static_cast<std::uint32_t>(rgba[i + 3]) << 24U) |
+                                       (static_cast<std::uint32_t>(rgba[i]) << 16U) |
+                                       (static_cast<std::uint32_t>(rgba[i + 1]) << 8U) | rgba[i + 2];
+            std::fprintf(file, "%s0x%08X,", (i / 4) % 8 == 0 ? "\n    " : " ", static_cast<unsigned>(argb));
+            ++length;
+        }
+        std::fputs("\n", file);
+    }
+    std::fprintf(file, "};\n\nconst std::size_t window_icon_length = %zu;\n\n}  // namespace korvel::platform\n",
+                 length);
+    const bool written = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // With --window-icon, OUT names the window icon's C++ source; else each
+    // size is written to OUT-SIZE.png.
+    const bool window_icon = argc > 1 && std::string(argv[1]) == "--window-icon";
+    if (window_icon) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
-        std::fputs("usage: korvel-make-icons RAW OUT_PREFIX SIZE...\n", stderr);
+        std::fputs("usage: korvel-make-icons [--window-icon] RAW OUT SIZE...\n", stderr);
         return 2;
     }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
@@ -261,6 +302,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const DrawnSums sums = drawn_sums(pixels);
+    std::vector<std::pair<int, std::vector<png_byte>>> icons;
     for (int i = 3; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         // Above the largest square, each picture pixel a block of `scale`.
@@ -272,11 +314,18 @@ int main(int argc, char** argv) {
         const std::vector<int> indices =
             size < smallest_crop ? ring_icon(size)
                                  : crop_icon(pixels, whole_figures_square(pixels, sums, size / scale), size);
-        const std::string path = std::string(argv[2]) + "-" + argv[i] + ".png";
-        if (!write_png(path, rgba_of(indices), size)) {
+        icons.emplace_back(size, rgba_of(indices));
+    }
+    for (const auto& [size, rgba] : icons) {
+        const std::string path = std::string(argv[2]) + "-" + std::to_string(size) + ".png";
+        if (!window_icon && !write_png(path, rgba, size)) {
             std::fprintf(stderr, "korvel-make-icons: cannot write %s\n", path.c_str());
             return 1;
         }
+    }
+    if (window_icon && !write_window_icon(argv[2], icons)) {
+        std::fprintf(stderr, "korvel-make-icons: cannot write %s\n", argv[2]);
+        return 1;
     }
     return 0;
 }
