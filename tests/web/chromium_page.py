@@ -173,7 +173,8 @@ class Browser:
 
 
 def decode_png(data):
-    """A non-interlaced 8-bit RGB or RGBA PNG as (width, height, rows of RGB bytes)."""
+    """A non-interlaced 8-bit RGB, RGBA or palette PNG as (width, height,
+    rows of RGB bytes)."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
     at = 8
     compressed = b""
@@ -182,11 +183,13 @@ def decode_png(data):
         body = data[at + 8:at + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert depth == 8 and colour in (2, 6) and interlace == 0, "unexpected PNG kind"
+            assert depth == 8 and colour in (2, 3, 6) and interlace == 0, "unexpected PNG kind"
+        elif kind == b"PLTE":
+            palette = [body[i:i + 3] for i in range(0, len(body), 3)]
         elif kind == b"IDAT":
             compressed += body
         at += 12 + length
-    channels = 3 if colour == 2 else 4
+    channels = {2: 3, 3: 1, 6: 4}[colour]
     raw = zlib.decompress(compressed)
     stride = width * channels
     rows = []
@@ -214,7 +217,9 @@ def decode_png(data):
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         previous = line
-        if channels == 4:
+        if channels == 1:
+            rows.append(b"".join(palette[i] for i in line))
+        elif channels == 4:
             rgb = bytearray(width * 3)
             rgb[0::3] = line[0::4]
             rgb[1::3] = line[1::4]

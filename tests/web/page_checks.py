@@ -12,11 +12,12 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium_page import Browser, PageServer  # noqa: E402
+from chromium_page import Browser, PageServer, decode_png  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 
@@ -500,6 +501,46 @@ def case_a_page_that_cannot_start_says_why(page, recorder):
             finally:
                 browser.close()
     finally:
+        server.close()
+
+
+def case_page_is_ready_to_share_as_a_link(page, recorder):
+    """The page has a title that says what it is, a description, the
+    application icons as its favicon (the desktop's icons of the same size,
+    pixel for pixel), and the recorder's picture as its preview image."""
+    want, palette = record(recorder, "--clock", "11:00:00.00", "--key-before-pass", "1")
+    icons = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(recorder))), "icons")
+    server = PageServer(page)
+    browser = Browser(1000, 800)
+    try:
+        open_page(server, browser, fixed_clock=False)
+        head = browser.evaluate("""(() => {
+          const meta = name => (document.querySelector(`meta[name="${name}"], meta[property="${name}"]`) ||
+                                {content: ''}).content;
+          return {title: document.title, description: meta('description'), image: meta('og:image'),
+                  imageUrl: new URL(meta('og:image') || 'none', location.href).href, ogTitle: meta('og:title'),
+                  icons: [...document.querySelectorAll('link[rel~="icon"]')].map(l => [l.sizes.value, l.href])};
+        })()""")
+        assert head["title"].startswith("korvel") and len(head["title"].split()) >= 5, "title %r" % head["title"]
+        assert len(head["description"].split()) >= 15, "description %r" % head["description"]
+        assert head["ogTitle"], "no og:title"
+        sizes = sorted(int(s.split("x")[0]) for s, _ in head["icons"])
+        assert sizes == [16, 32], "icons %s" % head["icons"]
+        for size_text, url in head["icons"]:
+            size = int(size_text.split("x")[0])
+            assert browser.evaluate("fetch(%r).then(r => r.ok && r.headers.get('content-type') === 'image/png')"
+                                    % url), "the page cannot load its icon %s" % url
+            got = decode_png(urllib.request.urlopen(url, timeout=10).read())
+            desktop = decode_png(open(os.path.join(icons, "korvel-%d.png" % size), "rb").read())
+            assert got[:2] == (size, size) and got[2] == desktop[2], "the page's %d icon is not the desktop's" % size
+        assert head["image"], "no og:image"
+        shown = decode_png(urllib.request.urlopen(head["imageUrl"], timeout=10).read())
+        assert shown[:2] == (WIDTH, HEIGHT), "preview %dx%d" % shown[:2]
+        expected = [bytes(palette[i]) for i in want]
+        got = [row[at:at + 3] for row in shown[2] for at in range(0, WIDTH * 3, 3)]
+        assert got == expected, "the preview is not the recorder's picture"
+    finally:
+        browser.close()
         server.close()
 
 
