@@ -49,8 +49,12 @@ execute_process(COMMAND /usr/bin/python3 ${page_checks} --list OUTPUT_VARIABLE p
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\n" ";" page_cases "${page_cases}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_checks})
+# Where the checks leave the screenshots they take, for a person to look at.
+set(page_shots ${CMAKE_BINARY_DIR}/page-shots)
+file(MAKE_DIRECTORY ${page_shots})
 foreach(page_case IN LISTS page_cases)
   add_test(NAME page.${page_case} COMMAND /usr/bin/python3 ${page_checks} ${CMAKE_BINARY_DIR}/page ${KORVEL_RECORDER}
                                           ${page_case})
-  set_tests_properties(page.${page_case} PROPERTIES TIMEOUT 120 LABELS page)
+  set_tests_properties(page.${page_case} PROPERTIES TIMEOUT 120 LABELS page
+                                                    ENVIRONMENT KORVEL_PAGE_SHOTS=${page_shots})
 endforeach()
