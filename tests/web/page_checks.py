@@ -215,14 +215,8 @@ def case_colours_and_scale_follow_the_viewport(page, recorder):
                 (width, height, ratio), box, want)
             shot = browser.screenshot()
             assert (shot[0], shot[1]) == (device_width, device_height), "screenshot %dx%d" % shot[:2]
-            outside = set()
-            for row in shot[2]:
-                for at in range(0, len(row), 3):
-                    colour = tuple(row[at:at + 3])
-                    if colour not in colours:
-                        outside.add(colour)
-            assert not outside, "viewport %s: colours outside the 16: %s" % ((width, height, ratio),
-                                                                             sorted(outside)[:8])
+            outside = colours_outside(shot, colours)
+            assert not outside, "viewport %s: colours outside the 16: %s" % ((width, height, ratio), outside[:8])
             shown, block = scaled_down(shot, box, scale)
             assert shown is not None, "viewport %s: pixel %s is not a whole block" % ((width, height, ratio), block)
             for y in list(range(0, box[1])) + list(range(box[1] + box[3], device_height)):
