@@ -216,18 +216,60 @@ def root_without_a_locker_draws_on_the_root_window(binary):
 
 
 @case
+def settings_preview_command_line_draws_into_the_preview(binary):
+    # xscreensaver-settings runs a mode's command from its description with
+    # --window-id for its preview: "korvel --root --window-id 0x6024AE". The
+    # ID wins over --root and over the locker's own window.
+    with Xvfb() as x:
+        connection = xdisplay.Display(x.display)
+        screen = connection.screen()
+        locker = screen.root.create_window(0, 0, 1280, 1024, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
+                                           background_pixel=screen.white_pixel)
+        preview = screen.root.create_window(100, 100, 640, 480, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
+                                            background_pixel=screen.white_pixel)
+        locker.map()
+        preview.map()
+        connection.sync()
+        wid = "0x%X" % preview.id
+        for env in (x.env, dict(x.env, XSCREENSAVER_WINDOW="0x%x" % locker.id)):
+            proc = start(binary, env, "--root", "--window-id", wid)
+            try:
+                wrong = wait_for_picture(x.env, wid, (0, 0, 640, 480), 1)
+                check(wrong is None, "korvel --root --window-id %s: %s (status %r)" % (wid, wrong, proc.poll()))
+                Screenshot(x.env, wid).save_png(os.path.join(os.environ.get("KORVEL_SHOTS", tempfile.gettempdir()),
+                                                             "settings-preview.png"))
+                check(set(Screenshot(x.env, "0x%x" % locker.id).colours(0, 0, 90, 90)) == {(255, 255, 255)},
+                      "drew into the locker's window too")
+                check(proc.poll() is None, "ended by itself (status %r)" % proc.returncode)
+            finally:
+                stop(proc)
+        connection.close()
+
+
+@case
 def given_window_that_does_not_exist_or_bad_locker_value(binary):
     with Xvfb() as x:
-        proc = start(binary, x.env, "--window-id", "0x7ffffff")
-        code = ended(proc, ENDS_SOON)
-        check(code == 255, "a window that does not exist: status %r, expected 255" % code)
-        out = proc.stdout.read()
-        check(out.startswith(b"\r\nIllegal function call"), "no report on standard output: %r" % out)
+        # A window ID, well formed, that names no window: the display fails
+        # the show, by --window-id or from the locker alike.
+        for env, arguments in ((x.env, ["--window-id", "0x7ffffff"]),
+                               (dict(x.env, XSCREENSAVER_WINDOW="0x7ffffff"), ["--root"])):
+            proc = start(binary, env, *arguments)
+            code = ended(proc, ENDS_SOON)
+            check(code == 255, "%s, no such window: status %r, expected 255" % (arguments, code))
+            out = proc.stdout.read()
+            check(out.startswith(b"\r\nIllegal function call"), "%s: no report on standard output: %r"
+                  % (arguments, out))
         proc = start(binary, dict(x.env, XSCREENSAVER_WINDOW="nonsense"), "--root")
         code = ended(proc, ENDS_SOON)
         err = proc.stderr.read()
         check(code == 2 and err.count(b"\n") == 1 and b"XSCREENSAVER_WINDOW" in err,
               "a bad XSCREENSAVER_WINDOW: status %r, %r" % (code, err))
+        # However long the value, its line is short.
+        proc = start(binary, x.env, "--window-id", "7" * 100000)
+        code = ended(proc, ENDS_SOON)
+        err = proc.stderr.read()
+        check(code == 2 and err.count(b"\n") == 1 and len(err) < 160, "a 100 kB --window-id: status %r, %d bytes: %r"
+              % (code, len(err), err[:200]))
 
 
 # --- the real screen locker ---------------------------------------------------

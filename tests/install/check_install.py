@@ -103,6 +103,16 @@ def main():
                       "%s.gz is not gzip -9n (header %s)" % (page, header.hex()))
                 with gzip.open(path) as f, open(os.path.join(source, "man", page), "rb") as original:
                     check(f.read() == original.read(), "%s.gz is not the page" % page)
+            if page == "korvel.6" and os.path.isfile(path):
+                # What the page promises for a locker's window that is not
+                # there is what the program does (the e2e case
+                # given_window_that_does_not_exist_or_bad_locker_value).
+                with gzip.open(path, "rt") as f:
+                    text = f.read()
+                entry = text[text.find(".B XSCREENSAVER_WINDOW\n"):]
+                entry = entry[:entry.find("\n.TP\n")]
+                check("names no window" in entry and "255" in entry and "status 2" in entry,
+                      "korvel(6) does not say XSCREENSAVER_WINDOW naming no window ends with 255, a bad one with 2")
             check(not os.path.exists(os.path.join(prefix, "share", "man", section, page)),
                   "share/man/%s/%s is installed uncompressed" % (section, page))
 
