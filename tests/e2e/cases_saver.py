@@ -346,6 +346,77 @@ def screen_locker_runs_the_show_in_its_window(binary):
                 os.kill(pid, signal.SIGKILL)
 
 
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+
+
+def readme_locker_commands():
+    """The commands the README gives for adding korvel to ~/.xscreensaver, as
+    written there."""
+    with open(README) as text:
+        section = text.read().split("## From the application menu, and as a screensaver")[1].split("\n## ")[0]
+    commands = [line[4:] for line in section.splitlines() if line.startswith("    ") and "~/.xscreensaver" in line]
+    check(len(commands) == 2, "the README's screensaver part gives %d commands for ~/.xscreensaver" % len(commands))
+    return commands
+
+
+@case
+def readme_screensaver_steps_work_with_the_daemon(binary):
+    # The ~/.local route as the README gives it, for a user without a
+    # ~/.xscreensaver: installed under the prefix, the README's commands run
+    # as written, the daemon started with ~/.local/bin on its PATH (as
+    # Debian's ~/.profile puts it), and the mode selected as the README says.
+    build = os.path.dirname(os.path.dirname(os.path.abspath(binary)))
+    commands = readme_locker_commands()
+    with tempfile.TemporaryDirectory(prefix="korvel-readme-") as home, Xvfb() as x:
+        os.chmod(home, 0o755)
+        local = os.path.join(home, ".local")
+        subprocess.run(["cmake", "--install", build, "--prefix", local], check=True, capture_output=True,
+                       timeout=60)
+        as_user = UNPRIVILEGED if os.getuid() == 0 else []
+        if as_user:
+            nobody = pwd.getpwnam("nobody")
+            for folder, _, names in os.walk(home):
+                for path in [folder] + [os.path.join(folder, name) for name in names]:
+                    os.lchown(path, nobody.pw_uid, nobody.pw_gid)
+        env = dict(x.env, HOME=home, PATH=os.path.join(local, "bin") + ":/usr/bin:/bin")
+        settings = os.path.join(home, ".xscreensaver")
+        for command in commands + commands:  # a second time changes nothing
+            done = subprocess.run(as_user + ["sh", "-c", command], env=env, capture_output=True, text=True, timeout=20)
+            check(done.returncode == 0 and done.stderr == "", "%s: status %d, %s" % (command, done.returncode,
+                                                                                   done.stderr.strip()))
+        with open(settings) as text:
+            lines = text.read().splitlines()
+        check(lines[:2] == ["programs:\t\t\t\t\t\t\t\t      \\", '  "Korvel"  korvel --root  \\n\\'],
+              "~/.xscreensaver does not start with the list and korvel: %r" % lines[:2])
+        check(sum('"Korvel"' in line for line in lines) == 1, "korvel is listed more than once")
+        check(len(lines) > 100, "the system's modes are missing from the list (%d lines)" % len(lines))
+        log = os.path.join(home, "xscreensaver.log")
+        daemon = subprocess.Popen(as_user + ["xscreensaver", "--no-splash", "--verbose", "--log", log], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+        installed = os.path.join(local, "bin", "korvel")
+        try:
+            answered = wait_until(lambda: subprocess.run(as_user + ["xscreensaver-command", "-time"], env=env,
+                                                         capture_output=True, timeout=20).returncode == 0,
+                                  ENDS_SOON, interval=0.2)
+            check(answered, "the daemon never answered")
+            done = subprocess.run(as_user + ["xscreensaver-command", "-select", "1"], env=env, capture_output=True,
+                                  timeout=20)
+            check(done.returncode == 0, "-select 1 failed: %r" % done.stderr)
+            pids = wait_until(lambda: korvel_processes(installed), ENDS_SOON, interval=0.1)
+            with open(log, errors="replace") as text:
+                told = text.read()
+            check(pids, "the daemon started no korvel from ~/.local/bin; its log ends:\n%s" % told[-1500:])
+            check("not installed" not in told, "the daemon says korvel is not installed")
+            wrong = wait_for_picture(x.env, str(xdisplay.Display(x.display).screen().root.id), (0, 32, 1280, 992), 2)
+            check(wrong is None, "the locker's window: %s" % wrong)
+        finally:
+            os.killpg(daemon.pid, signal.SIGTERM)
+            daemon.wait(10)
+            for pid in korvel_processes(installed):
+                os.kill(pid, signal.SIGKILL)
+
+
 # --- a launch from a desktop's menu ------------------------------------------------
 
 def last_bouncer_circle():
