@@ -90,9 +90,8 @@ LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments,
         } else if (argument == "-h") {
             argument = "help";
         } else {
-            return bad(argument.starts_with("-")
-                           ? "unknown option '" + shown(arguments[i]) + "' (see --help)"
-                           : "unexpected argument '" + shown(arguments[i]) + "' (see --help)");
+            return bad(argument.starts_with("-") ? "unknown option '" + shown(arguments[i]) + "' (see --help)"
+                                                 : "unexpected argument '" + shown(arguments[i]) + "' (see --help)");
         }
         std::string_view value;
         bool has_value = false;

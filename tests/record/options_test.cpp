@@ -115,7 +115,10 @@ TEST(RecorderCommandLine, RefusesBadCommandLinesWithOneLineAndStatus2) {
         {{"--raw", "a", "--trace", "sub/../a"}, 2, "'a' and 'sub/../a' are one file", {"file:a", "folder:sub"}},
         // A link to a file not made yet leads where that file will be.
         {{"--raw", "a", "--png", "b"}, 2, "'a' and 'b' are one file", {"link:b>a"}},
-        {{"--raw", "l", "--gif", "sub/m"}, 2, "'l' and 'sub/m' are one file", {"folder:sub", "link:l>sub/n", "link:sub/m>n"}},
+        {{"--raw", "l", "--gif", "sub/m"},
+         2,
+         "'l' and 'sub/m' are one file",
+         {"folder:sub", "link:l>sub/n", "link:sub/m>n"}},
         // Standard output under its names.
         {{"--gif", "-", "--trace", "-"}, 2, "'-' is given for two outputs"},
         {{"--gif", "-", "--raw", "/dev/stdout"}, 2, "'/dev/stdout' and '-' are one file"},
@@ -281,8 +284,14 @@ TEST(RecorderFiles, WritesStandardOutputThroughItsDescriptor) {
         std::string name;
     };
     const std::vector<StreamCase> cases{
-        {"--raw", "-"},   {"--png", "-"}, {"--gif", "-"}, {"--trace", "-"}, {"--trace", "/dev/stdout"},
-        {"--raw", "/proc/self/fd/1"}, {"--gif", "/dev/fd/1"}, {"--png", "link"},
+        {"--raw", "-"},
+        {"--png", "-"},
+        {"--gif", "-"},
+        {"--trace", "-"},
+        {"--trace", "/dev/stdout"},
+        {"--raw", "/proc/self/fd/1"},
+        {"--gif", "/dev/fd/1"},
+        {"--png", "link"},
     };
     for (const StreamCase& c : cases) {
         ScratchDir scratch;
@@ -346,7 +355,9 @@ TEST(RecorderFiles, FollowsLinksToTheFileTheyName) {
 
 TEST(RecorderFiles, ALinkThatLeadsNowhereIsOneLineAndExit1) {
     const std::vector<CommandCase> cases{
-        {{"--raw", "l"}, 1, "cannot write l (a link to nowhere/x.raw): No such file or directory",
+        {{"--raw", "l"},
+         1,
+         "cannot write l (a link to nowhere/x.raw): No such file or directory",
          {"link:l>nowhere/x.raw"}},
         {{"--raw", "loop"}, 1, "cannot write loop: Too many levels of symbolic links", {"link:loop>loop"}},
         {{"--png", "a"}, 1, "Too many levels of symbolic links", {"link:a>b", "link:b>a"}},

@@ -149,8 +149,9 @@ bool take_output_name(std::string_view option, std::string_view value, bool stre
         return false;
     }
     if (value == standard_output_name && !streams) {
-        message = std::string(option) + " cannot go to standard output ('-'): the file is finished by going back "
-                                        "into it; give a file name";
+        message = std::string(option) +
+                  " cannot go to standard output ('-'): the file is finished by going back "
+                  "into it; give a file name";
         return false;
     }
     path = value;
