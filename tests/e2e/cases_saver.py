@@ -89,15 +89,21 @@ def wait_for_picture(env, window, place, scale, timeout=ENDS_SOON):
 
 # --- a window the test makes --------------------------------------------------
 
+def mapped_window(screen, left, top, width, height, background):
+    """A plain window of the test's own, mapped, in `background`."""
+    window = screen.root.create_window(left, top, width, height, 0, screen.root_depth, X.InputOutput,
+                                       X.CopyFromParent, background_pixel=background)
+    window.map()
+    return window
+
+
 @case
 def given_window_follows_its_size_and_ends_when_destroyed(binary):
     with Xvfb() as x:
         connection = xdisplay.Display(x.display)
         screen = connection.screen()
         # White, so that the black around the picture is the program's own.
-        window = screen.root.create_window(0, 0, 1000, 800, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
-                                           background_pixel=screen.white_pixel)
-        window.map()
+        window = mapped_window(screen, 0, 0, 1000, 800, screen.white_pixel)
         connection.sync()
         wid = "0x%x" % window.id
         # Standard input holds a byte that would end the show at the first
@@ -140,9 +146,7 @@ def given_window_shows_the_picture_again_after_being_covered(binary):
         screen = connection.screen()
         # A background off the palette: what the server fills in where the
         # cover was is told apart from anything the program paints.
-        window = screen.root.create_window(0, 0, 1000, 800, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
-                                           background_pixel=0x305070)
-        window.map()
+        window = mapped_window(screen, 0, 0, 1000, 800, 0x305070)
         connection.sync()
         wid = "0x%x" % window.id
         proc = start(binary, x.env, "--window-id", wid)
@@ -223,12 +227,8 @@ def settings_preview_command_line_draws_into_the_preview(binary):
     with Xvfb() as x:
         connection = xdisplay.Display(x.display)
         screen = connection.screen()
-        locker = screen.root.create_window(0, 0, 1280, 1024, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
-                                           background_pixel=screen.white_pixel)
-        preview = screen.root.create_window(100, 100, 640, 480, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
-                                            background_pixel=screen.white_pixel)
-        locker.map()
-        preview.map()
+        locker = mapped_window(screen, 0, 0, 1280, 1024, screen.white_pixel)
+        preview = mapped_window(screen, 100, 100, 640, 480, screen.white_pixel)
         connection.sync()
         wid = "0x%X" % preview.id
         for env in (x.env, dict(x.env, XSCREENSAVER_WINDOW="0x%x" % locker.id)):
