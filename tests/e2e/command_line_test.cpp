@@ -94,9 +94,9 @@ TEST(LaunchOptions, LongValuesAreCutInTheirMessage) {
     const std::string long_option = "--" + std::string(100000, 'x');
     const std::string long_word = "\xC3\xA9" + std::string(100000, 'y');
     const std::string long_hex = "0x" + std::string(37, 'a') + "\xC3\xA9z";  // cut inside the letter
+    const std::string inline_value = "--window-id=" + long_value;            // the views below point into these
     const std::vector<std::vector<std::string_view>> cases = {
-        {"--window-id", long_value}, {"--window-id=" + long_value}, {long_option}, {long_word},
-        {"--window-id", long_hex},
+        {"--window-id", long_value}, {inline_value}, {long_option}, {long_word}, {"--window-id", long_hex},
     };
     for (const auto& arguments : cases) {
         LaunchOptions options;
