@@ -245,6 +245,10 @@ bool set_up_codec(VideoRecording& video) {
         codec.color_range = AVCOL_RANGE_MPEG;
         av_opt_set(codec.priv_data, "profile", "high", 0);
         av_opt_set(codec.priv_data, "crf", "18", 0);
+        // Adaptive quantisation takes bits from the black around a lone
+        // coloured pixel until its colour runs into the next one; without
+        // it every pixel stays nearest its own colour.
+        av_opt_set(codec.priv_data, "aq-mode", "0", 0);
         // As many threads as the process may use cores: the bytes depend on
         // that count, the pictures (to their nearest colours) do not.
         codec.thread_count = 0;
