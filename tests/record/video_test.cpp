@@ -8,6 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <webp/demux.h>
 
 #include <array>
@@ -401,6 +402,66 @@ TEST_F(RecordedVideos, TheWebpHoldsEveryDistinctPictureForItsOwnTime) {
     EXPECT_EQ(first_wrong_frame(frames, expected->frames), -1) << "the first frame that is not the picture";
     EXPECT_EQ(end_ms, headless::webp_frame_ms(static_cast<std::int64_t>(expected->frames.size()) + 1, 1) +
                           headless::webp_end_hold_ms);
+}
+
+TEST(RecordedVideoOptions, AnMp4At1xIsWrittenWithAOneLineWarning) {
+    ScratchDir scratch;
+    const RecorderRun run =
+        run_recorder(scratch, {"--mp4", "m.mp4", "--video-scale", "1", "--key-before-pass", "1", "--clock", "11:00:00.00"});
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::vector<std::string> lines = lines_of(run.standard_error);
+    ASSERT_EQ(lines.size(), 1U) << run.standard_error;
+    EXPECT_TRUE(lines[0].starts_with("korvel-record: warning: at --video-scale 1")) << lines[0];
+    const DecodedVideo video = decode_video(scratch.out() / "m.mp4", [](const AVFrame&, Picture&) {});
+    EXPECT_EQ(video.width, width);
+    EXPECT_EQ(video.height, height);
+    EXPECT_GT(video.frames.size(), 300U);
+}
+
+// On a terminal a recording of more than a second shows a progress line and
+// wipes it at the end; elsewhere (every other test) standard error stays empty.
+TEST(RecordedVideoOptions, ATerminalSeesAProgressLineThatIsWipedAtTheEnd) {
+    ScratchDir scratch;
+    int terminal = -1;
+    int terminal_side = -1;
+    ASSERT_EQ(::openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr), 0);
+    std::vector<std::string> words{KORVEL_RECORD_BINARY, "--webm", "w.webm", "--key-before-pass", "1", "--clock",
+                                   "11:00:00.00"};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(terminal_side, 2) < 0 ||
+            ::chdir(scratch.out().c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(terminal_side);
+    std::string shown;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(terminal, buffer.data(), buffer.size());
+        if (got <= 0 && errno != EINTR) {
+            break;
+        }
+        shown.append(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    }
+    ::close(terminal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_NE(shown.find("\rkorvel-record ["), std::string::npos) << shown;
+    EXPECT_NE(shown.find("0/1 passes"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" frames, 0:0"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" elapsed, about "), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, drawn over";
 }
 
 }  // namespace
