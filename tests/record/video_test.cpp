@@ -243,41 +243,9 @@ record::RecordOptions short_run() {
     return options;
 }
 
-class RecordedVideos : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        scratch = new ScratchDir;  // NOLINT(cppcoreguidelines-owning-memory): one per suite
-        record::RecordOptions options = short_run();
-        options.webm_path = (scratch->out() / "v.webm").string();
-        options.mp4_path = (scratch->out() / "v.mp4").string();
-        options.webp_path = (scratch->out() / "v.webp").string();
-        ASSERT_EQ(record::record(options, stderr), 0);
-        recorded_us = headless::state().virtual_us;
-        expected = new Expected(presented_pictures(short_run()));  // NOLINT(cppcoreguidelines-owning-memory)
-    }
-    static void TearDownTestSuite() {
-        delete expected;  // NOLINT(cppcoreguidelines-owning-memory)
-        delete scratch;   // NOLINT(cppcoreguidelines-owning-memory)
-    }
-
-    static ScratchDir* scratch;
-    static Expected* expected;
-    static std::int64_t recorded_us;
-};
-
-ScratchDir* RecordedVideos::scratch = nullptr;
-Expected* RecordedVideos::expected = nullptr;
-std::int64_t RecordedVideos::recorded_us = 0;
-
-TEST_F(RecordedVideos, TheRunIsTheOneThePlatformPresents) {
-    EXPECT_EQ(recorded_us, expected->virtual_us);
-    EXPECT_GT(expected->frames.size(), 300U) << "a run of some seconds";
-    EXPECT_EQ(static_cast<std::int64_t>(expected->frames.size()), headless::last_video_frame(recorded_us));
-}
-
-TEST_F(RecordedVideos, EveryWebmFrameIsThePictureAtItsOwnTime) {
+void expect_webm_frames(const ScratchDir& scratch, const Expected& expected) {
     const std::vector<std::uint8_t> colours = exact_colours();
-    const DecodedVideo video = decode_video(scratch->out() / "v.webm", [&](const AVFrame& frame, Picture& picture) {
+    const DecodedVideo video = decode_video(scratch.out() / "v.webm", [&](const AVFrame& frame, Picture& picture) {
         ASSERT_EQ(frame.format, AV_PIX_FMT_GBRP);
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* green = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
@@ -292,8 +260,8 @@ TEST_F(RecordedVideos, EveryWebmFrameIsThePictureAtItsOwnTime) {
     EXPECT_EQ(video.width, width);
     EXPECT_EQ(video.height, height);
     EXPECT_EQ(video.colour_space, AVCOL_SPC_RGB);
-    ASSERT_EQ(video.frames.size(), expected->frames.size());
-    EXPECT_EQ(first_wrong_frame(video.frames, expected->frames), -1) << "the first frame that is not the picture";
+    ASSERT_EQ(video.frames.size(), expected.frames.size());
+    EXPECT_EQ(first_wrong_frame(video.frames, expected.frames), -1) << "the first frame that is not the picture";
     // Milliseconds in the container: each frame within half of one of its time.
     ASSERT_EQ(video.time_base.num, 1);
     ASSERT_EQ(video.time_base.den, 1000);
@@ -306,10 +274,10 @@ TEST_F(RecordedVideos, EveryWebmFrameIsThePictureAtItsOwnTime) {
     EXPECT_EQ(off_time, 0U);
 }
 
-TEST_F(RecordedVideos, EveryMp4PixelIsNearestItsOwnColourAtItsOwnFrame) {
+void expect_mp4_frames(const ScratchDir& scratch, const Expected& expected) {
     NearestColours nearest;
     constexpr int scale = 2;
-    const DecodedVideo video = decode_video(scratch->out() / "v.mp4", [&](const AVFrame& frame, Picture& picture) {
+    const DecodedVideo video = decode_video(scratch.out() / "v.mp4", [&](const AVFrame& frame, Picture& picture) {
         ASSERT_EQ(frame.format, AV_PIX_FMT_YUV420P);
         ASSERT_EQ(frame.width, width * scale);
         for (int y = 0; y < height * scale; ++y) {
@@ -330,8 +298,8 @@ TEST_F(RecordedVideos, EveryMp4PixelIsNearestItsOwnColourAtItsOwnFrame) {
     EXPECT_EQ(video.height, height * scale);
     EXPECT_EQ(video.colour_space, AVCOL_SPC_BT709);
     EXPECT_EQ(video.colour_range, AVCOL_RANGE_MPEG);
-    ASSERT_EQ(video.frames.size(), expected->frames.size());
-    EXPECT_EQ(first_wrong_frame(video.frames, expected->frames), -1) << "the first frame with a pixel nearer another colour";
+    ASSERT_EQ(video.frames.size(), expected.frames.size());
+    EXPECT_EQ(first_wrong_frame(video.frames, expected.frames), -1) << "the first frame with a pixel nearer another colour";
     // A time base of 1/60: frame k at k exactly, the track as long as the frames.
     ASSERT_EQ(video.time_base.num, 1);
     ASSERT_EQ(video.time_base.den, 60);
@@ -342,11 +310,11 @@ TEST_F(RecordedVideos, EveryMp4PixelIsNearestItsOwnColourAtItsOwnFrame) {
         off_time += static_cast<std::size_t>(times[k] != static_cast<std::int64_t>(k));
     }
     EXPECT_EQ(off_time, 0U);
-    EXPECT_EQ(video.duration, static_cast<std::int64_t>(expected->frames.size()));
+    EXPECT_EQ(video.duration, static_cast<std::int64_t>(expected.frames.size()));
 }
 
-TEST_F(RecordedVideos, TheMp4HasItsIndexAtTheFront) {
-    const std::string bytes = read_file(scratch->out() / "v.mp4");
+void expect_mp4_index_in_front(const ScratchDir& scratch) {
+    const std::string bytes = read_file(scratch.out() / "v.mp4");
     const std::size_t index = bytes.find("moov");
     const std::size_t media = bytes.find("mdat");
     ASSERT_NE(index, std::string::npos);
@@ -354,8 +322,8 @@ TEST_F(RecordedVideos, TheMp4HasItsIndexAtTheFront) {
     EXPECT_LT(index, media);
 }
 
-TEST_F(RecordedVideos, TheWebpHoldsEveryDistinctPictureForItsOwnTime) {
-    const std::string bytes = read_file(scratch->out() / "v.webp");
+void expect_webp_frames(const ScratchDir& scratch, const Expected& expected) {
+    const std::string bytes = read_file(scratch.out() / "v.webp");
     WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
     WebPAnimDecoderOptions decoder_options;
     ASSERT_NE(WebPAnimDecoderOptionsInit(&decoder_options), 0);
@@ -397,11 +365,39 @@ TEST_F(RecordedVideos, TheWebpHoldsEveryDistinctPictureForItsOwnTime) {
     EXPECT_EQ(repeated, 0U) << "each picture once";
     // The last picture stays for its frame, then 2 s more.
     const auto hold = static_cast<std::size_t>(headless::webp_end_hold_ms * 60 / 1000);
-    ASSERT_EQ(frames.size(), expected->frames.size() + hold);
-    frames.resize(expected->frames.size());
-    EXPECT_EQ(first_wrong_frame(frames, expected->frames), -1) << "the first frame that is not the picture";
-    EXPECT_EQ(end_ms, headless::webp_frame_ms(static_cast<std::int64_t>(expected->frames.size()) + 1, 1) +
+    ASSERT_EQ(frames.size(), expected.frames.size() + hold);
+    frames.resize(expected.frames.size());
+    EXPECT_EQ(first_wrong_frame(frames, expected.frames), -1) << "the first frame that is not the picture";
+    EXPECT_EQ(end_ms, headless::webp_frame_ms(static_cast<std::int64_t>(expected.frames.size()) + 1, 1) +
                           headless::webp_end_hold_ms);
+}
+
+// One recording of all three at once, against one run of the platform.
+TEST(RecordedVideos, EveryFrameIsThePresentedPictureAtItsOwnTime) {
+    ScratchDir scratch;
+    record::RecordOptions options = short_run();
+    options.webm_path = (scratch.out() / "v.webm").string();
+    options.mp4_path = (scratch.out() / "v.mp4").string();
+    options.webp_path = (scratch.out() / "v.webp").string();
+    ASSERT_EQ(record::record(options, stderr), 0);
+    const std::int64_t recorded_us = headless::state().virtual_us;
+    const Expected expected = presented_pictures(short_run());
+    EXPECT_EQ(recorded_us, expected.virtual_us);
+    EXPECT_GT(expected.frames.size(), 300U) << "a run of some seconds";
+    EXPECT_EQ(static_cast<std::int64_t>(expected.frames.size()), headless::last_video_frame(recorded_us));
+    {
+        SCOPED_TRACE("WebM");
+        expect_webm_frames(scratch, expected);
+    }
+    {
+        SCOPED_TRACE("MP4");
+        expect_mp4_frames(scratch, expected);
+        expect_mp4_index_in_front(scratch);
+    }
+    {
+        SCOPED_TRACE("WebP");
+        expect_webp_frames(scratch, expected);
+    }
 }
 
 TEST(RecordedVideoOptions, AnMp4At1xIsWrittenWithAOneLineWarning) {
