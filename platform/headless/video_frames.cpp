@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,7 +296,12 @@ bool set_up_container(VideoRecording& video, const std::string& name_for_reading
             return false;
         }
         auto* buffer = static_cast<unsigned char*>(av_malloc(io_buffer_bytes));
-        const bool seekable = regular_file(video.fd) && ::lseek(video.fd, 0, SEEK_CUR) >= 0;
+        // Going back to fill in the length and the index needs a regular
+        // file written from its start; anything else (a pipe, standard
+        // output appending to a file) gets a WebM written front to back.
+        const int flags = ::fcntl(video.fd, F_GETFL);
+        const bool seekable = regular_file(video.fd) && ::lseek(video.fd, 0, SEEK_CUR) == 0 && flags >= 0 &&
+                              (static_cast<unsigned>(flags) & O_APPEND) == 0;
         video.io = buffer == nullptr ? nullptr
                                      : avio_alloc_context(buffer, io_buffer_bytes, 1, &video, nullptr, write_to_fd,
                                                           seekable ? seek_fd : nullptr);
