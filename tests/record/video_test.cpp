@@ -414,6 +414,25 @@ TEST(RecordedVideoOptions, AnMp4At1xIsWrittenWithAOneLineWarning) {
     EXPECT_GT(video.frames.size(), 300U);
 }
 
+// A WebM and a WebP stream to standard output ('-'), front to back.
+TEST(RecordedVideoOptions, WebmAndWebpGoToStandardOutput) {
+    for (const char* option : {"--webm", "--webp"}) {
+        SCOPED_TRACE(option);
+        ScratchDir scratch;
+        const RecorderRun run = run_recorder(scratch, {option, "-", "--key-before-pass", "1", "--clock", "11:00:00.00"});
+        ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+        EXPECT_EQ(run.standard_error, "");
+        EXPECT_TRUE(files_in(scratch.out()).empty());
+        if (std::string_view(option) == "--webp") {
+            EXPECT_TRUE(run.standard_output.starts_with("RIFF") && run.standard_output.substr(8, 4) == "WEBP");
+            continue;
+        }
+        const DecodedVideo video = decode_video(scratch.path / "stdout", [](const AVFrame&, Picture&) {});
+        EXPECT_EQ(video.width, width);
+        EXPECT_GT(video.frames.size(), 300U);
+    }
+}
+
 // On a terminal a recording of more than a second shows a progress line and
 // wipes it at the end; elsewhere (every other test) standard error stays empty.
 TEST(RecordedVideoOptions, ATerminalSeesAProgressLineThatIsWipedAtTheEnd) {
