@@ -110,11 +110,11 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     }
     for (headless::VideoRecording* video : {the_state.webm, the_state.mp4}) {
         if (video != nullptr) {
-            headless::video_begin(*video, pixels, palette, the_state.virtual_us);
+            headless::video_begin(*video, palette, the_state.virtual_us);
         }
     }
     if (the_state.webp != nullptr) {
-        headless::webp_begin(*the_state.webp, pixels, palette, the_state.virtual_us);
+        headless::webp_begin(*the_state.webp, palette, the_state.virtual_us);
     }
     return true;
 }

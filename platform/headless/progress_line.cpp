@@ -12,7 +12,7 @@ namespace korvel::headless {
 namespace {
 
 constexpr std::int64_t ns_per_second = 1000000000;
-constexpr std::int64_t quiet_ns = ns_per_second;    // nothing shows for a recording quicker than this
+constexpr std::int64_t quiet_ns = ns_per_second;  // nothing shows for a recording quicker than this
 constexpr std::int64_t redraw_ns = ns_per_second / 5;
 // The frames of a typical pass, for an estimate before one has ended.
 constexpr std::int64_t typical_pass_frames = 1600;
@@ -71,15 +71,20 @@ void progress_tick(ProgressLine& line, std::size_t pass, std::int64_t frame) {
     line.drawn_ns = now;
     const std::size_t done = pass == 0 ? 0 : std::min(pass - 1, line.passes);
     const std::int64_t per_pass =
-        done == 0 ? typical_pass_frames : std::max<std::int64_t>(line.frames_in_done_passes / static_cast<std::int64_t>(done), 1);
-    const double in_pass = std::min(static_cast<double>(frame - line.pass_start_frame) / static_cast<double>(per_pass), 0.99);
-    const double fraction =
-        std::min((static_cast<double>(done) + (done < line.passes ? in_pass : 0.0)) / static_cast<double>(line.passes), 1.0);
+        done == 0 ? typical_pass_frames
+                  : std::max<std::int64_t>(line.frames_in_done_passes / static_cast<std::int64_t>(done), 1);
+    const double in_pass =
+        std::min(static_cast<double>(frame - line.pass_start_frame) / static_cast<double>(per_pass), 0.99);
+    const double fraction = std::min(
+        (static_cast<double>(done) + (done < line.passes ? in_pass : 0.0)) / static_cast<double>(line.passes), 1.0);
     const auto filled = static_cast<int>(fraction * bar_width);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(bar_width - filled), '-');
-    const std::string left =
-        fraction > 0.0 ? "about " + minutes_and_seconds(static_cast<std::int64_t>(static_cast<double>(elapsed) * (1.0 - fraction) / fraction)) + " left" : "";
+    const std::string left = fraction > 0.0 ? "about " +
+                                                  minutes_and_seconds(static_cast<std::int64_t>(
+                                                      static_cast<double>(elapsed) * (1.0 - fraction) / fraction)) +
+                                                  " left"
+                                            : "";
     std::array<char, 160> text{};
     std::snprintf(text.data(), text.size(), "\rkorvel-record [%s] %zu/%zu passes, %lld frames, %s elapsed, %s\033[K",
                   bar.c_str(), done, line.passes, static_cast<long long>(frame), minutes_and_seconds(elapsed).c_str(),

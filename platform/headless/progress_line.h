@@ -9,11 +9,11 @@
 namespace korvel::headless {
 
 struct ProgressLine {
-    int fd = -1;              // a terminal
-    std::size_t passes = 1;   // passes the recording runs
+    int fd = -1;             // a terminal
+    std::size_t passes = 1;  // passes the recording runs
     std::int64_t start_ns = 0;
     std::int64_t drawn_ns = 0;  // when the line was last drawn; 0: never
-    std::size_t pass = 0;         // the pass under way, from 1
+    std::size_t pass = 0;       // the pass under way, from 1
     std::int64_t pass_start_frame = 0;
     std::int64_t frames_in_done_passes = 0;
 };

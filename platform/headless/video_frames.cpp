@@ -89,9 +89,7 @@ std::array<std::uint8_t, 3> bt709_limited(std::uint8_t red, std::uint8_t green, 
     const double g = green;
     const double b = blue;
     const double luma = kr * r + (1.0 - kr - kb) * g + kb * b;
-    const auto level = [](double value) {
-        return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-    };
+    const auto level = [](double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); };
     return {level(16.0 + luma * 219.0 / 255.0), level(128.0 + (b - luma) / (2.0 * (1.0 - kb)) * 224.0 / 255.0),
             level(128.0 + (r - luma) / (2.0 * (1.0 - kr)) * 224.0 / 255.0)};
 }
@@ -342,14 +340,10 @@ bool video_open(VideoRecording& video, VideoFormat format, int scale, int fd, co
     video.scale = scale;
     video.fd = fd;
     av_log_set_level(AV_LOG_QUIET);
-    if (!set_up_container(video, name_for_reading) || !set_up_codec(video)) {
-        return false;
-    }
-    return true;
+    return set_up_container(video, name_for_reading) && set_up_codec(video);
 }
 
-void video_begin(VideoRecording& video, const std::uint8_t* pixels, const platform::Rgb6* palette,
-                 std::int64_t virtual_us) {
+void video_begin(VideoRecording& video, const platform::Rgb6* palette, std::int64_t virtual_us) {
     if (video.started || video.failed || video.container == nullptr) {
         return;
     }
@@ -375,7 +369,6 @@ void video_begin(VideoRecording& video, const std::uint8_t* pixels, const platfo
     // The first frame is the first one presented after the picture opens.
     video.first_frame = virtual_us * video_frames_per_second / 1000000 + 1;
     video.next_frame = video.first_frame;
-    (void)pixels;
 }
 
 void video_present(VideoRecording& video, const std::uint8_t* pixels, std::int64_t frame) {

@@ -46,10 +46,10 @@ struct VideoRecording {
     AVPacket* packet = nullptr;
     bool started = false;  // header written and the first frame sent
     bool failed = false;
-    std::string error;                 // what went wrong first, for a message
-    std::int64_t first_frame = 0;      // the frame boundary of the first picture
-    std::int64_t next_frame = 0;       // the next frame boundary to encode
-    std::vector<std::uint8_t> shown;   // the picture the frame being sent holds
+    std::string error;                                      // what went wrong first, for a message
+    std::int64_t first_frame = 0;                           // the frame boundary of the first picture
+    std::int64_t next_frame = 0;                            // the next frame boundary to encode
+    std::vector<std::uint8_t> shown;                        // the picture the frame being sent holds
     std::array<std::array<std::uint8_t, 3>, 16> colours{};  // RGB, or Y Cb Cr for MP4
     std::int64_t frames_sent = 0;
 };
@@ -58,9 +58,9 @@ struct VideoRecording {
 // writing. MP4 needs a regular file, which it opens again by
 // `name_for_reading` to put the index at the front. False with `error` set when it cannot.
 bool video_open(VideoRecording& video, VideoFormat format, int scale, int fd, const std::string& name_for_reading);
-// The picture has opened at `virtual_us`: the header and the first frame.
-void video_begin(VideoRecording& video, const std::uint8_t* pixels, const platform::Rgb6* palette,
-                 std::int64_t virtual_us);
+// The picture has opened at `virtual_us` with `palette`: the header; the
+// first frame is the first one presented after it.
+void video_begin(VideoRecording& video, const platform::Rgb6* palette, std::int64_t virtual_us);
 // The picture is presented at frame boundary `frame`.
 void video_present(VideoRecording& video, const std::uint8_t* pixels, std::int64_t frame);
 // The run ended at `virtual_us`: the last picture for the frame in which it

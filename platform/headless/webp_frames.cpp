@@ -95,8 +95,7 @@ bool webp_open(WebpRecording& webp, int fd) {
     return true;
 }
 
-void webp_begin(WebpRecording& webp, const std::uint8_t* pixels, const platform::Rgb6* palette,
-                std::int64_t virtual_us) {
+void webp_begin(WebpRecording& webp, const platform::Rgb6* palette, std::int64_t virtual_us) {
     if (webp.encoder == nullptr || webp.started || webp.failed) {
         return;
     }
@@ -109,7 +108,6 @@ void webp_begin(WebpRecording& webp, const std::uint8_t* pixels, const platform:
     // The first picture is the first one presented after the picture opens.
     webp.first_frame = virtual_us * 60 / 1000000 + 1;
     webp.last_frame = webp.first_frame - 1;
-    (void)pixels;
 }
 
 void webp_present(WebpRecording& webp, const std::uint8_t* pixels, std::int64_t frame) {

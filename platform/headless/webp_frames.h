@@ -26,17 +26,17 @@ struct WebpRecording {
     bool failed = false;
     std::string error;
     std::int64_t first_frame = 0;
-    std::int64_t last_frame = -1;       // the frame boundary last presented
-    std::vector<std::uint8_t> shown;    // the last picture added
-    std::vector<std::uint32_t> argb;    // the picture as libwebp takes it
+    std::int64_t last_frame = -1;     // the frame boundary last presented
+    std::vector<std::uint8_t> shown;  // the last picture added
+    std::vector<std::uint32_t> argb;  // the picture as libwebp takes it
     std::array<std::uint32_t, 16> colours{};
     std::int64_t pictures = 0;
 };
 
 // Takes over `fd`, a file open for writing.
 bool webp_open(WebpRecording& webp, int fd);
-void webp_begin(WebpRecording& webp, const std::uint8_t* pixels, const platform::Rgb6* palette,
-                std::int64_t virtual_us);
+// The picture has opened at `virtual_us` with `palette`.
+void webp_begin(WebpRecording& webp, const platform::Rgb6* palette, std::int64_t virtual_us);
 void webp_present(WebpRecording& webp, const std::uint8_t* pixels, std::int64_t frame);
 // Adds the last picture, holds the end, writes the file and closes it. False
 // when anything failed.

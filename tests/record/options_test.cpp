@@ -205,8 +205,9 @@ TEST(RecorderCommandLine, HelpPrintsUsageAndExits0) {
         const RecorderRun run = run_recorder(scratch, arguments);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_TRUE(run.standard_output.starts_with("Usage: korvel-record")) << run.standard_output;
-        for (const char* option : {"--clock", "--passes", "--key-before-pass", "--raw", "--png", "--gif", "--webm",
-                                   "--mp4", "--video-scale", "--webp", "--trace", "--timed", "-h, --help", "--version"}) {
+        for (const char* option :
+             {"--clock", "--passes", "--key-before-pass", "--raw", "--png", "--gif", "--webm", "--mp4", "--video-scale",
+              "--webp", "--trace", "--timed", "-h, --help", "--version"}) {
             EXPECT_NE(run.standard_output.find(option), std::string::npos) << option;
         }
         EXPECT_EQ(run.standard_error, "");

@@ -51,7 +51,7 @@ std::array<std::uint8_t, 3> rgb_of(std::size_t index) {
 // The pictures the show presents, taken from the headless platform's frame
 // file as it is written (one hash each, so that memory stays flat).
 struct PresentedFrames {
-    std::vector<std::uint8_t> record;  // the frame being written: number, then picture
+    std::vector<std::uint8_t> record;                            // the frame being written: number, then picture
     std::vector<std::pair<std::int64_t, std::uint64_t>> landed;  // boundary, picture hash
 };
 
@@ -286,7 +286,8 @@ void expect_mp4_frames(const ScratchDir& scratch, const Expected& expected) {
             const std::uint8_t* cr = frame.data[2] + static_cast<std::ptrdiff_t>(y / 2) * frame.linesize[2];
             for (int x = 0; x < width * scale; ++x) {
                 const std::uint8_t colour = nearest.of(luma[x], cb[x / 2], cr[x / 2]);
-                std::uint8_t& pixel = picture[static_cast<std::size_t>(y / scale) * width + static_cast<std::size_t>(x / scale)];
+                std::uint8_t& pixel =
+                    picture[static_cast<std::size_t>(y / scale) * width + static_cast<std::size_t>(x / scale)];
                 if (x % scale == 0 && y % scale == 0) {
                     pixel = colour;
                 } else if (pixel != colour) {
@@ -299,7 +300,8 @@ void expect_mp4_frames(const ScratchDir& scratch, const Expected& expected) {
     EXPECT_EQ(video.colour_space, AVCOL_SPC_BT709);
     EXPECT_EQ(video.colour_range, AVCOL_RANGE_MPEG);
     ASSERT_EQ(video.frames.size(), expected.frames.size());
-    EXPECT_EQ(first_wrong_frame(video.frames, expected.frames), -1) << "the first frame with a pixel nearer another colour";
+    EXPECT_EQ(first_wrong_frame(video.frames, expected.frames), -1)
+        << "the first frame with a pixel nearer another colour";
     // A time base of 1/60: frame k at k exactly, the track as long as the frames.
     ASSERT_EQ(video.time_base.num, 1);
     ASSERT_EQ(video.time_base.den, 60);
@@ -402,8 +404,8 @@ TEST(RecordedVideos, EveryFrameIsThePresentedPictureAtItsOwnTime) {
 
 TEST(RecordedVideoOptions, AnMp4At1xIsWrittenWithAOneLineWarning) {
     ScratchDir scratch;
-    const RecorderRun run =
-        run_recorder(scratch, {"--mp4", "m.mp4", "--video-scale", "1", "--key-before-pass", "1", "--clock", "11:00:00.00"});
+    const RecorderRun run = run_recorder(
+        scratch, {"--mp4", "m.mp4", "--video-scale", "1", "--key-before-pass", "1", "--clock", "11:00:00.00"});
     ASSERT_EQ(run.exit_status, 0) << run.standard_error;
     const std::vector<std::string> lines = lines_of(run.standard_error);
     ASSERT_EQ(lines.size(), 1U) << run.standard_error;
@@ -419,7 +421,8 @@ TEST(RecordedVideoOptions, WebmAndWebpGoToStandardOutput) {
     for (const char* option : {"--webm", "--webp"}) {
         SCOPED_TRACE(option);
         ScratchDir scratch;
-        const RecorderRun run = run_recorder(scratch, {option, "-", "--key-before-pass", "1", "--clock", "11:00:00.00"});
+        const RecorderRun run =
+            run_recorder(scratch, {option, "-", "--key-before-pass", "1", "--clock", "11:00:00.00"});
         ASSERT_EQ(run.exit_status, 0) << run.standard_error;
         EXPECT_EQ(run.standard_error, "");
         EXPECT_TRUE(files_in(scratch.out()).empty());
@@ -443,6 +446,7 @@ TEST(RecordedVideoOptions, ATerminalSeesAProgressLineThatIsWipedAtTheEnd) {
     std::vector<std::string> words{KORVEL_RECORD_BINARY, "--webm", "w.webm", "--key-before-pass", "1", "--clock",
                                    "11:00:00.00"};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }

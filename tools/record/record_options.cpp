@@ -139,7 +139,7 @@ ParseResult check_together(const Given& given, RecordOptions& options) {
                        " comes after the last pass (--passes " + std::to_string(options.passes) + ")");
         }
     }
-    const std::vector<const std::string*> paths{&options.raw_path,  &options.png_path, &options.gif_path,
+    const std::vector<const std::string*> paths{&options.raw_path,   &options.png_path,  &options.gif_path,
                                                 &options.trace_path, &options.webm_path, &options.mp4_path,
                                                 &options.webp_path};
     for (std::size_t i = 0; i < paths.size(); ++i) {

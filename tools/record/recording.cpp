@@ -94,13 +94,33 @@ int run_until_stopped() {
     }
 }
 
+// Runs the show, with a progress line on `errors` when that is a terminal;
+// after it the platform feeds no output any more.
+int run_showing_progress(const RecordOptions& options, std::FILE* errors) {
+    headless::HeadlessState& platform = headless::state();
+    headless::ProgressLine progress;
+    if (::isatty(::fileno(errors)) != 0) {
+        headless::progress_start(progress, ::fileno(errors), options.passes);
+        platform.progress = &progress;
+    }
+    const int run_status = run_until_stopped();
+    headless::progress_end(progress);
+    platform.progress = nullptr;
+    platform.trace_file = nullptr;
+    platform.gif = nullptr;
+    platform.webm = nullptr;
+    platform.mp4 = nullptr;
+    platform.webp = nullptr;
+    return run_status;
+}
+
 }  // namespace
 
 int record(const RecordOptions& options, std::FILE* errors) {
     start_as_fresh_process();
-    const std::array<const std::string*, output_kinds> paths{
-        &options.raw_path,  &options.png_path, &options.gif_path, &options.trace_path,
-        &options.webm_path, &options.mp4_path, &options.webp_path};
+    const std::array<const std::string*, output_kinds> paths{&options.raw_path,   &options.png_path,  &options.gif_path,
+                                                             &options.trace_path, &options.webm_path, &options.mp4_path,
+                                                             &options.webp_path};
     std::array<OutputFile, output_kinds> files{};
     std::string message;
     for (std::size_t kind = 0; kind < output_kinds; ++kind) {
@@ -158,19 +178,7 @@ int record(const RecordOptions& options, std::FILE* errors) {
     set_up_platform(options, trace, gif_wanted ? &gif : nullptr);
     headless::HeadlessState& platform = headless::state();
     attach_videos(videos, platform);
-    headless::ProgressLine progress;
-    if (::isatty(::fileno(errors)) != 0) {
-        headless::progress_start(progress, ::fileno(errors), options.passes);
-        platform.progress = &progress;
-    }
-    const int run_status = run_until_stopped();
-    headless::progress_end(progress);
-    platform.progress = nullptr;
-    platform.trace_file = nullptr;
-    platform.gif = nullptr;
-    platform.webm = nullptr;
-    platform.mp4 = nullptr;
-    platform.webp = nullptr;
+    const int run_status = run_showing_progress(options, errors);
 
     bool good = true;
     if (run_status != 0) {

@@ -25,12 +25,26 @@ bool open_video(headless::VideoRecording& video, headless::VideoFormat format, i
     return true;
 }
 
+bool finish_video(bool& open, headless::VideoRecording& video, const std::string& path, const std::uint8_t* pixels,
+                  std::int64_t virtual_us, std::string& message) {
+    if (!open) {
+        return true;
+    }
+    open = false;
+    if (!headless::video_finish(video, pixels, virtual_us)) {
+        message = "cannot write " + path + ": " + video.error;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool open_videos(VideoOutputs& videos, const RecordOptions& options, const OutputFile& webm_file,
                  const OutputFile& mp4_file, const OutputFile& webp_file, std::string& message) {
     if (!options.webm_path.empty()) {
-        videos.webm_open = open_video(videos.webm, headless::VideoFormat::webm, 1, webm_file, options.webm_path, message);
+        videos.webm_open =
+            open_video(videos.webm, headless::VideoFormat::webm, 1, webm_file, options.webm_path, message);
         if (!videos.webm_open) {
             abandon_videos(videos);
             return false;
@@ -71,21 +85,10 @@ bool finish_videos(VideoOutputs& videos, const RecordOptions& options, bool good
         abandon_videos(videos);
         return false;
     }
-    struct Finish {
-        bool& open;
-        headless::VideoRecording& video;
-        const std::string& path;
-    };
-    for (const Finish& finish : {Finish{videos.webm_open, videos.webm, options.webm_path},
-                                 Finish{videos.mp4_open, videos.mp4, options.mp4_path}}) {
-        if (finish.open) {
-            finish.open = false;
-            if (!headless::video_finish(finish.video, pixels, virtual_us)) {
-                message = "cannot write " + finish.path + ": " + finish.video.error;
-                abandon_videos(videos);
-                return false;
-            }
-        }
+    if (!finish_video(videos.webm_open, videos.webm, options.webm_path, pixels, virtual_us, message) ||
+        !finish_video(videos.mp4_open, videos.mp4, options.mp4_path, pixels, virtual_us, message)) {
+        abandon_videos(videos);
+        return false;
     }
     if (videos.webp_open) {
         videos.webp_open = false;
