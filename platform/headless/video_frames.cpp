@@ -16,6 +16,8 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 
+#include "platform/headless/descriptor_writes.h"
+
 namespace korvel::headless {
 namespace {
 
@@ -50,18 +52,10 @@ void fail_with(VideoRecording& video, int code) {
 // libavformat's writes of a WebM go straight to the descriptor.
 int write_to_fd(void* opaque, std::uint8_t* bytes, int count) {
     auto& video = *static_cast<VideoRecording*>(opaque);
-    std::size_t done = 0;
-    while (done < static_cast<std::size_t>(count)) {
-        const ssize_t wrote = ::write(video.fd, bytes + done, static_cast<std::size_t>(count) - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            const int cause = wrote < 0 ? errno : EIO;
-            fail(video, std::strerror(cause));
-            return AVERROR(cause);
-        }
-        done += static_cast<std::size_t>(wrote);
+    const int error = write_all(video.fd, bytes, static_cast<std::size_t>(count));
+    if (error != 0) {
+        fail(video, std::strerror(error));
+        return AVERROR(error);
     }
     return count;
 }

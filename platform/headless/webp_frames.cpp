@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/headless/descriptor_writes.h"
+
 namespace korvel::headless {
 namespace {
 
@@ -55,22 +57,6 @@ void add_picture(WebpRecording& webp, const std::uint8_t* pixels, std::int64_t f
         fail(webp, WebPAnimEncoderGetError(webp.encoder));
     }
     ++webp.pictures;
-}
-
-bool write_all(int fd, const std::uint8_t* bytes, std::size_t count, int& error) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t wrote = ::write(fd, bytes + done, count - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            error = wrote < 0 ? errno : EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
 }
 
 }  // namespace
@@ -137,8 +123,8 @@ bool webp_finish(WebpRecording& webp, const std::uint8_t* pixels, std::int64_t v
     if (!webp.failed && WebPAnimEncoderAssemble(webp.encoder, &data) == 0) {
         fail(webp, WebPAnimEncoderGetError(webp.encoder));
     }
-    int error = 0;
-    if (!webp.failed && !write_all(webp.fd, data.bytes, data.size, error)) {
+    const int error = webp.failed ? 0 : write_all(webp.fd, data.bytes, data.size);
+    if (error != 0) {
         fail(webp, std::strerror(error));
     }
     WebPDataClear(&data);
