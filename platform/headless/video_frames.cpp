@@ -70,9 +70,12 @@ std::int64_t seek_fd(void* opaque, std::int64_t offset, int whence) {
     return at < 0 ? AVERROR(errno) : at;
 }
 
-bool regular_file(int fd) {
+// A regular file written from its start, which a container can go back into.
+bool file_from_start(int fd) {
     struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const int flags = ::fcntl(fd, F_GETFL);
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0 && flags >= 0 &&
+           (static_cast<unsigned>(flags) & O_APPEND) == 0;
 }
 
 // Y, Cb and Cr of an 8-bit RGB colour, BT.709 in limited range.
@@ -291,9 +294,7 @@ bool set_up_container(VideoRecording& video, const std::string& name_for_reading
         // Going back to fill in the length and the index needs a regular
         // file written from its start; anything else (a pipe, standard
         // output appending to a file) gets a WebM written front to back.
-        const int flags = ::fcntl(video.fd, F_GETFL);
-        const bool seekable = regular_file(video.fd) && ::lseek(video.fd, 0, SEEK_CUR) == 0 && flags >= 0 &&
-                              (static_cast<unsigned>(flags) & O_APPEND) == 0;
+        const bool seekable = file_from_start(video.fd);
         video.io = buffer == nullptr ? nullptr
                                      : avio_alloc_context(buffer, io_buffer_bytes, 1, &video, nullptr, write_to_fd,
                                                           seekable ? seek_fd : nullptr);
@@ -308,9 +309,9 @@ bool set_up_container(VideoRecording& video, const std::string& name_for_reading
     }
     // The index goes at the front once every frame is known: the file is
     // written, then read back and moved up behind it, so it must be a
-    // regular file that can be opened again.
-    if (!regular_file(video.fd)) {
-        fail(video, "an MP4 must be a regular file (its index is written at the front)");
+    // regular file of its own that can be opened again.
+    if (!file_from_start(video.fd)) {
+        fail(video, "an MP4 must be a regular file of its own (its index is written at the front)");
         return false;
     }
     const std::string url = "file:" + name_for_reading;

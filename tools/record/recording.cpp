@@ -171,8 +171,11 @@ int record(const RecordOptions& options, std::FILE* errors) {
         say(errors, message);
         return exit_failed;
     }
-    if (!options.mp4_path.empty() && options.video_scale == 1) {
-        say(errors, "warning: at --video-scale 1 the MP4's colours run into their neighbours (2 keeps them apart)");
+    // 4:2:0 keeps one colour for each 2 x 2 pixels of the video, which an odd
+    // scale puts across the edges of the picture's pixels.
+    if (!options.mp4_path.empty() && options.video_scale % 2 != 0) {
+        say(errors, "warning: at --video-scale " + std::to_string(options.video_scale) +
+                        " the MP4's colours run into their neighbours (an even scale keeps them apart)");
     }
 
     set_up_platform(options, trace, gif_wanted ? &gif : nullptr);
