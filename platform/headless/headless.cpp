@@ -108,13 +108,18 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     if (the_state.gif != nullptr) {
         headless::gif_begin(*the_state.gif, pixels, palette, the_state.virtual_us);
     }
+    // The picture as it opens is what its frame shows.
+    const std::int64_t frame = headless::video_frame_at(the_state.virtual_us);
+    if (the_state.frames_file != nullptr && frame >= the_state.frames_from && frame <= the_state.frames_to) {
+        headless::write_frame(the_state.frames_file, frame, pixels);
+    }
     for (headless::VideoRecording* video : {the_state.webm, the_state.mp4}) {
         if (video != nullptr) {
-            headless::video_begin(*video, palette, the_state.virtual_us);
+            headless::video_begin(*video, pixels, palette, the_state.virtual_us);
         }
     }
     if (the_state.webp != nullptr) {
-        headless::webp_begin(*the_state.webp, palette, the_state.virtual_us);
+        headless::webp_begin(*the_state.webp, pixels, palette, the_state.virtual_us);
     }
     return true;
 }

@@ -88,8 +88,9 @@ struct HeadlessState {
     bool keep_marks = false;
     std::vector<PictureArea> marks;
     std::int64_t frames_presented = 0;
-    // When set, each frame presented from `frames_from` to `frames_to` is
-    // written here: its number (8 bytes, little-endian), then the picture.
+    // When set, each frame presented from `frames_from` to `frames_to`, and
+    // the picture as it opens in its frame, is written here: its number
+    // (8 bytes, little-endian), then the picture.
     std::FILE* frames_file = nullptr;
     std::int64_t frames_from = 0;
     std::int64_t frames_to = -1;

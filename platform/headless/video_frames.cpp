@@ -338,7 +338,8 @@ bool video_open(VideoRecording& video, VideoFormat format, int scale, int fd, co
     return set_up_container(video, name_for_reading) && set_up_codec(video);
 }
 
-void video_begin(VideoRecording& video, const platform::Rgb6* palette, std::int64_t virtual_us) {
+void video_begin(VideoRecording& video, const std::uint8_t* pixels, const platform::Rgb6* palette,
+                 std::int64_t virtual_us) {
     if (video.started || video.failed || video.container == nullptr) {
         return;
     }
@@ -361,9 +362,9 @@ void video_begin(VideoRecording& video, const platform::Rgb6* palette, std::int6
         return;
     }
     video.started = true;
-    // The first frame is the first one presented after the picture opens.
-    video.first_frame = virtual_us * video_frames_per_second / 1000000 + 1;
+    video.first_frame = video_frame_at(virtual_us);
     video.next_frame = video.first_frame;
+    send_frames_until(video, pixels, video.first_frame);
 }
 
 void video_present(VideoRecording& video, const std::uint8_t* pixels, std::int64_t frame) {
@@ -377,7 +378,10 @@ bool video_finish(VideoRecording& video, const std::uint8_t* pixels, std::int64_
         fail(video, "the show never opened its picture");
     }
     if (video.started && pixels != nullptr) {
-        send_frames_until(video, pixels, last_video_frame(virtual_us));
+        // What was drawn since the last boundary shows at the next one.
+        if (video.shown.empty() || std::memcmp(video.shown.data(), pixels, picture_bytes()) != 0) {
+            send_frames_until(video, pixels, video_frame_at(virtual_us) + 1);
+        }
     }
     if (video.started && !video.failed) {
         const int drained = avcodec_send_frame(video.codec, nullptr);

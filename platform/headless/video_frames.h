@@ -1,11 +1,13 @@
 // The run as a video of 60 frames a second, encoded with libavcodec while the
-// show draws: every 1/60 s frame from the first picture to the frame in which
-// the last picture shows, that one included.
+// show draws: one frame for each 1/60 s, frame k at k/60 s holding the
+// picture the window shows then. It starts with the picture as it opens and
+// ends with the picture presented at the last frame boundary, held for its
+// frame; what is drawn after that boundary shows at the next one, held for
+// that frame.
 //
-// Frame k shows the picture presented at frame boundary k. When virtual time
-// jumps over boundaries at once (one long drawing call), the frames it jumps
-// over show the picture presented at the boundary it lands on, as the window
-// shows it from the next refresh on.
+// When virtual time jumps over boundaries at once (one long drawing call),
+// the frames it jumps over show the picture presented at the boundary it
+// lands on, as the window shows it from the next refresh on.
 //
 // WebM: VP9 lossless in RGB, every frame equal to the picture. MP4: H.264
 // High in 4:2:0 at a whole-number scale, BT.709 limited range, with its index
@@ -58,21 +60,22 @@ struct VideoRecording {
 // writing. MP4 needs a regular file, which it opens again by
 // `name_for_reading` to put the index at the front. False with `error` set when it cannot.
 bool video_open(VideoRecording& video, VideoFormat format, int scale, int fd, const std::string& name_for_reading);
-// The picture has opened at `virtual_us` with `palette`: the header; the
-// first frame is the first one presented after it.
-void video_begin(VideoRecording& video, const platform::Rgb6* palette, std::int64_t virtual_us);
+// The picture has opened at `virtual_us`: the header and the first frame.
+void video_begin(VideoRecording& video, const std::uint8_t* pixels, const platform::Rgb6* palette,
+                 std::int64_t virtual_us);
 // The picture is presented at frame boundary `frame`.
 void video_present(VideoRecording& video, const std::uint8_t* pixels, std::int64_t frame);
-// The run ended at `virtual_us`: the last picture for the frame in which it
-// shows, the encoder drained, the file closed. False when anything failed.
+// The run ended at `virtual_us` on the picture `pixels`: that picture at the
+// next boundary if it changed since the last, the encoder drained, the file
+// closed. False when anything failed.
 bool video_finish(VideoRecording& video, const std::uint8_t* pixels, std::int64_t virtual_us);
 // Frees everything without finishing, for a file that is to be thrown away.
 void video_abandon(VideoRecording& video);
 
-// The frame boundary after the one at which the run ended at `virtual_us`:
-// the last frame, in which what was drawn last shows.
-constexpr std::int64_t last_video_frame(std::int64_t virtual_us) {
-    return virtual_us * video_frames_per_second / 1000000 + 1;
+// The frame in which virtual time `virtual_us` falls: the last boundary
+// presented at or before it.
+constexpr std::int64_t video_frame_at(std::int64_t virtual_us) {
+    return virtual_us * video_frames_per_second / 1000000;
 }
 
 }  // namespace korvel::headless

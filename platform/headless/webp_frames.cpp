@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/headless/descriptor_writes.h"
+#include "platform/headless/video_frames.h"
 
 namespace korvel::headless {
 namespace {
@@ -81,7 +82,8 @@ bool webp_open(WebpRecording& webp, int fd) {
     return true;
 }
 
-void webp_begin(WebpRecording& webp, const platform::Rgb6* palette, std::int64_t virtual_us) {
+void webp_begin(WebpRecording& webp, const std::uint8_t* pixels, const platform::Rgb6* palette,
+                std::int64_t virtual_us) {
     if (webp.encoder == nullptr || webp.started || webp.failed) {
         return;
     }
@@ -91,9 +93,9 @@ void webp_begin(WebpRecording& webp, const platform::Rgb6* palette, std::int64_t
                              platform::level_8bit(palette[i].blue);
     }
     webp.started = true;
-    // The first picture is the first one presented after the picture opens.
-    webp.first_frame = virtual_us * 60 / 1000000 + 1;
-    webp.last_frame = webp.first_frame - 1;
+    webp.first_frame = video_frame_at(virtual_us);
+    webp.last_frame = webp.first_frame;
+    add_picture(webp, pixels, webp.first_frame);
 }
 
 void webp_present(WebpRecording& webp, const std::uint8_t* pixels, std::int64_t frame) {
@@ -111,9 +113,11 @@ bool webp_finish(WebpRecording& webp, const std::uint8_t* pixels, std::int64_t v
         fail(webp, "the show never opened its picture");
     }
     if (webp.started && pixels != nullptr) {
-        const std::int64_t shown_frame = virtual_us * 60 / 1000000 + 1;
-        webp_present(webp, pixels, shown_frame);
-        const std::int64_t end_ms = webp_frame_ms(shown_frame + 1, webp.first_frame) + webp_end_hold_ms;
+        // What was drawn since the last boundary shows at the next one.
+        if (webp.shown.empty() || std::memcmp(webp.shown.data(), pixels, picture_bytes()) != 0) {
+            webp_present(webp, pixels, video_frame_at(virtual_us) + 1);
+        }
+        const std::int64_t end_ms = webp_frame_ms(webp.last_frame + 1, webp.first_frame) + webp_end_hold_ms;
         if (!webp.failed && WebPAnimEncoderAdd(webp.encoder, nullptr, static_cast<int>(end_ms), nullptr) == 0) {
             fail(webp, WebPAnimEncoderGetError(webp.encoder));
         }

@@ -1,9 +1,9 @@
 // The run as a lossless animated WebP: every distinct picture once, shown
-// from the 1/60 s frame at which it is presented until the next distinct one,
-// in whole milliseconds from the first picture. The last picture stays for
-// the frame in which it shows and then webp_end_hold_ms more, as the GIF
-// holds it; the animation loops for ever. The encoder keeps the frames until
-// the end, when the file is written at once.
+// for the 1/60 s frames that hold it in the WebM (see video_frames.h), in
+// whole milliseconds from the picture as it opens. The last picture stays for
+// its frame and then webp_end_hold_ms more, as the GIF holds it; the
+// animation loops for ever. The encoder keeps the frames until the end, when
+// the file is written at once.
 #pragma once
 
 #include <array>
@@ -26,7 +26,7 @@ struct WebpRecording {
     bool failed = false;
     std::string error;
     std::int64_t first_frame = 0;
-    std::int64_t last_frame = -1;     // the frame boundary last presented
+    std::int64_t last_frame = -1;     // the frame last shown
     std::vector<std::uint8_t> shown;  // the last picture added
     std::vector<std::uint32_t> argb;  // the picture as libwebp takes it
     std::array<std::uint32_t, 16> colours{};
@@ -35,8 +35,9 @@ struct WebpRecording {
 
 // Takes over `fd`, a file open for writing.
 bool webp_open(WebpRecording& webp, int fd);
-// The picture has opened at `virtual_us` with `palette`.
-void webp_begin(WebpRecording& webp, const platform::Rgb6* palette, std::int64_t virtual_us);
+// The picture has opened at `virtual_us`: its first picture.
+void webp_begin(WebpRecording& webp, const std::uint8_t* pixels, const platform::Rgb6* palette,
+                std::int64_t virtual_us);
 void webp_present(WebpRecording& webp, const std::uint8_t* pixels, std::int64_t frame);
 // Adds the last picture, holds the end, writes the file and closes it. False
 // when anything failed.

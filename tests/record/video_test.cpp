@@ -104,9 +104,12 @@ Expected presented_pictures(const record::RecordOptions& options) {
     std::fclose(file);
     Expected expected;
     expected.virtual_us = platform.virtual_us;
-    const std::int64_t last = headless::last_video_frame(platform.virtual_us);
-    frames.landed.emplace_back(last, hash_of(screen_state().pixels.data(), picture_bytes));
-    std::int64_t frame = 1;
+    // What was drawn after the last boundary shows at the next one.
+    const std::uint64_t last = hash_of(screen_state().pixels.data(), picture_bytes);
+    if (frames.landed.empty() || frames.landed.back().second != last) {
+        frames.landed.emplace_back(headless::video_frame_at(platform.virtual_us) + 1, last);
+    }
+    std::int64_t frame = 0;
     for (const auto& [boundary, hash] : frames.landed) {
         for (; frame <= boundary; ++frame) {
             expected.frames.push_back(hash);
@@ -370,7 +373,7 @@ void expect_webp_frames(const ScratchDir& scratch, const Expected& expected) {
     ASSERT_EQ(frames.size(), expected.frames.size() + hold);
     frames.resize(expected.frames.size());
     EXPECT_EQ(first_wrong_frame(frames, expected.frames), -1) << "the first frame that is not the picture";
-    EXPECT_EQ(end_ms, headless::webp_frame_ms(static_cast<std::int64_t>(expected.frames.size()) + 1, 1) +
+    EXPECT_EQ(end_ms, headless::webp_frame_ms(static_cast<std::int64_t>(expected.frames.size()), 0) +
                           headless::webp_end_hold_ms);
 }
 
@@ -386,7 +389,10 @@ TEST(RecordedVideos, EveryFrameIsThePresentedPictureAtItsOwnTime) {
     const Expected expected = presented_pictures(short_run());
     EXPECT_EQ(recorded_us, expected.virtual_us);
     EXPECT_GT(expected.frames.size(), 300U) << "a run of some seconds";
-    EXPECT_EQ(static_cast<std::int64_t>(expected.frames.size()), headless::last_video_frame(recorded_us));
+    // From the picture as it opens to the last boundary, or the one after.
+    const auto frames = static_cast<std::int64_t>(expected.frames.size());
+    EXPECT_GE(frames, headless::video_frame_at(recorded_us) + 1);
+    EXPECT_LE(frames, headless::video_frame_at(recorded_us) + 2);
     {
         SCOPED_TRACE("WebM");
         expect_webm_frames(scratch, expected);

@@ -134,7 +134,7 @@ def record(recorder, folder):
 
 def presented(frame_tool, around_ms, folder):
     """The pictures presented at frame boundaries near `around_ms`, by video
-    frame (boundary - 1); a frame that virtual time jumped over holds the
+    frame (its boundary); a frame that virtual time jumped over holds the
     picture of the boundary it landed on."""
     path = os.path.join(folder, "frames.bin")
     subprocess.run([frame_tool, CLOCK, str(around_ms - 150), str(around_ms + 150), path], check=True)
@@ -148,7 +148,7 @@ def presented(frame_tool, around_ms, folder):
     pictures = {}
     for i in range(1, len(landed)):
         for boundary in range(landed[i - 1][0] + 1, landed[i][0] + 1):
-            pictures[boundary - 1] = landed[i][1]
+            pictures[boundary] = landed[i][1]
     return pictures
 
 
