@@ -188,16 +188,24 @@ def make_root(root, allowed, packages_status):
         os.makedirs(root + path, exist_ok=True)
     for name in ("available", "arch", "diversions", "statoverride", "cmethopt"):
         if os.path.exists("/var/lib/dpkg/" + name):
-            shutil.copy2("/var/lib/dpkg/" + name, root + "/var/lib/dpkg/" + name)
-    with open(root + "/var/lib/dpkg/status", "w") as f:
+            shutil.copy2("/var/lib/dpkg/" + name, unlinked(root + "/var/lib/dpkg/" + name))
+    with open(unlinked(root + "/var/lib/dpkg/status"), "w") as f:
         f.write(packages_status)
     for folder in ("tmp", "var/tmp", "root", "proc", "dev", "run"):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     os.chmod(root + "/tmp", 0o1777)
     for name, major, minor in (("null", 1, 3), ("zero", 1, 5), ("full", 1, 7), ("random", 1, 8),
                                ("urandom", 1, 9), ("tty", 5, 0)):
-        os.mknod(root + "/dev/" + name, 0o666 | stat.S_IFCHR, os.makedev(major, minor))
+        os.mknod(unlinked(root + "/dev/" + name), 0o666 | stat.S_IFCHR, os.makedev(major, minor))
         os.chmod(root + "/dev/" + name, 0o666)
+
+
+def unlinked(target):
+    """The path, with whatever the root had there removed: what is written
+    there is a new file, never one linked to this machine's."""
+    if os.path.lexists(target) and not os.path.isdir(target):
+        os.unlink(target)
+    return target
 
 
 def status_of(allowed):
