@@ -18,6 +18,7 @@ output, and exits 1. Needs root (chroot); runs itself with sudo otherwise.
 
 import glob
 import os
+import pwd
 import re
 import shutil
 import stat
@@ -130,8 +131,7 @@ def package_files(name):
 def place(path, root):
     """Puts the file, link or folder at `path` into the root as it is here:
     folders made, files hard-linked (copied from another file system). The
-    root is mounted read-only where its commands run, so nothing there writes
-    through a link to this machine's files."""
+    root's commands run as nobody, who cannot write to them."""
     target = root + path
     if os.path.lexists(target):
         return
@@ -191,9 +191,10 @@ def make_root(root, allowed, packages_status):
             shutil.copy2("/var/lib/dpkg/" + name, unlinked(root + "/var/lib/dpkg/" + name))
     with open(unlinked(root + "/var/lib/dpkg/status"), "w") as f:
         f.write(packages_status)
-    for folder in ("tmp", "var/tmp", "root", "proc", "dev", "run"):
+    for folder in ("tmp", "var/tmp", "dev", "run"):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     os.chmod(root + "/tmp", 0o1777)
+    os.chmod(root + "/var/tmp", 0o1777)
     for name, major, minor in (("null", 1, 3), ("zero", 1, 5), ("full", 1, 7), ("random", 1, 8),
                                ("urandom", 1, 9), ("tty", 5, 0)):
         os.mknod(unlinked(root + "/dev/" + name), 0o666 | stat.S_IFCHR, os.makedev(major, minor))
@@ -230,16 +231,14 @@ def copy_checkout(checkout, target):
 
 
 def run_in_root(root, command):
-    """Runs a shell command in /korvel inside the root, in a mount namespace of
-    its own: the root read-only but for the checkout, /tmp and /root, and
-    /proc mounted there alone. Returns (status, output)."""
-    inner = ("mount --bind \"$0\" \"$0\" && for d in korvel tmp var/tmp root; do mount --bind \"$0/$d\" \"$0/$d\"; done && "
-             "mount -o remount,bind,ro \"$0\" && mount -t proc proc \"$0/proc\" && exec chroot \"$0\" /usr/bin/env -i HOME=/root LANG=C.UTF-8 "
-             "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin CMAKE_BUILD_PARALLEL_LEVEL=8 "
-             "/bin/bash -c \"cd /korvel && $1\"")
-    done = subprocess.run(["unshare", "--mount", "--propagation", "private", "--fork", "--", "/bin/sh", "-c", inner,
-                           root, command], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, timeout=900)
+    """Runs a shell command in /korvel inside the root as user nobody, who can
+    write only the checkout's copy, /tmp and its home there (so nothing writes
+    through a link to this machine's files). Returns (status, output)."""
+    environment = ["HOME=/home/nobody", "LANG=C.UTF-8", "CMAKE_BUILD_PARALLEL_LEVEL=8",
+                   "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"]
+    done = subprocess.run(["chroot", "--userspec=nobody:nogroup", root, "/usr/bin/env", "-i", *environment,
+                           "/bin/bash", "-c", "cd /korvel && " + command], stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900)
     return done.returncode, done.stdout.decode(errors="replace")
 
 
@@ -259,6 +258,7 @@ def main():
 
 
 def check(checkout, scratch):
+    nobody = pwd.getpwnam("nobody")
     requested = requested_packages(checkout, scratch)
     packages, providers = installed_packages()
     fresh = {name for name, (_, priority, essential) in packages.items() if essential or priority == "required"}
@@ -267,6 +267,11 @@ def check(checkout, scratch):
     os.mkdir(root)
     make_root(root, allowed, status_of(allowed))
     copy_checkout(checkout, root + "/korvel")
+    for folder in ("korvel", "home/nobody", "tmp"):
+        os.makedirs(os.path.join(root, folder), exist_ok=True)
+        for path, _, names in os.walk(os.path.join(root, folder)):
+            for name in [".", *names]:
+                os.lchown(os.path.join(path, name), nobody.pw_uid, nobody.pw_gid)
     for command, what in COMMANDS:
         status, output = run_in_root(root, command)
         if status != 0:
