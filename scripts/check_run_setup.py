@@ -32,7 +32,7 @@ sys.dont_write_bytecode = True
 FRESH_EXTRAS = ("apt", "git", "sudo")
 
 # The newcomer's commands after the set-up, run in the copy of the checkout
-# (as /korvel) inside the root; each must end with the status given.
+# (as /korvel) inside the root; each must succeed.
 COMMANDS = (
     ("./scripts/run.sh </dev/null >/tmp/report.txt && exit 1; test $? = 255 && grep -q 'Illegal function call' "
      "/tmp/report.txt", "scripts/run.sh without a display: the report for error 5"),
@@ -115,7 +115,6 @@ def closure(roots, packages, providers):
             for choices in packages[real][0]:
                 todo.extend(choices)
     return seen
-
 
 
 def package_files(name):
@@ -253,7 +252,7 @@ def main():
     try:
         return check(checkout, scratch)
     finally:
-        # Nothing is mounted here outside the namespace; stay on this file system all the same.
+        # Links and copies alone: removing them leaves this machine's files as they are.
         subprocess.run(["rm", "-rf", "--one-file-system", scratch], check=False)
 
 
@@ -278,7 +277,8 @@ def check(checkout, scratch):
             fail("%s failed in a root with only what scripts/setup.sh run installs (%d packages):\n%s" %
                  (what, len(allowed), "\n".join(output.splitlines()[-25:])))
     print("run set-up complete: run.sh, record.sh, the package and man -l work with the %d packages "
-          "scripts/setup.sh run asks for, what they need and a fresh root's (%d in all)" % (len(requested), len(allowed)))
+          "scripts/setup.sh run asks for, what they need and a fresh root's (%d in all)" %
+          (len(requested), len(allowed)))
     return 0
 
 
