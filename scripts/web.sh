@@ -15,5 +15,5 @@ fi
 ./scripts/setup.sh web
 echo "korvel web: building the page in build/web" >&2
 cmake --preset web >/dev/null
-cmake --build --preset web --target korvel_page >&2
+cmake --build --preset web --target korvel_page korvel_page_pictures >&2
 exec python3 scripts/serve_page.py build/web/page "$((10#$port))"

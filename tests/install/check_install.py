@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Installs the build into a scratch prefix and checks what desktops and the
 screen locker need there: the desktop entry (valid, starting the show with
-keys from its window), the icons at every size, made from the show's own
-picture, and the locker's link to the program with its description.
+keys from its window), the icons at every size from 16 to 512 pixels in the
+palette's colours with an edge that shows on dark and light panels (and a
+contact sheet of them on such panels in the build's tests/install), and the
+locker's link to the program with its description.
 
     check_install.py BUILD_DIR SOURCE_DIR
 """
 
+import gzip
 import os
 import struct
 import subprocess
@@ -19,7 +22,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from korvel_e2e import PALETTE  # noqa: E402
 
-SIZES = (48, 64, 128, 256, 512)
+SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
+# Panels the icons sit on in menus and task bars: dark and light.
+PANELS = ((0, 0, 0), (0x30, 0x30, 0x30), (0xF0, 0xF0, 0xF0), (0xFF, 0xFF, 0xFF))
 failures = []
 
 
@@ -72,6 +77,74 @@ def read_png(path):
     return width, height, rows
 
 
+def write_png(path, width, height, rows):
+    """RGB rows (lists of triples) as a PNG."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def contact_sheet(path, icons):
+    """Every icon at 1:1 on each panel, a row a panel."""
+    gap = 8
+    width = gap + sum(size + gap for size in icons)
+    height = len(PANELS) * (max(icons) + gap) + gap
+    rows = []
+    for y in range(height):
+        panel = PANELS[min(len(PANELS) - 1, y // (max(icons) + gap))]
+        rows.append([panel] * width)
+    for number, panel in enumerate(PANELS):
+        top = gap + number * (max(icons) + gap)
+        left = gap
+        for size, icon in sorted(icons.items()):
+            for y in range(size):
+                for x in range(size):
+                    pixel = icon[y][x]
+                    rows[top + y][left + x] = pixel[:3] if pixel[3] == 255 else panel
+            left += size + gap
+    write_png(path, width, height, rows)
+
+
+def check_icon(size, rows):
+    """Palette colours and whole pixels only, an edge that shows on dark and
+    light panels alike, and (from 48 pixels) whole figures of the show's
+    picture: nothing drawn where the edge meets the inside."""
+    alphas = {pixel[3] for row in rows for pixel in row}
+    check(alphas <= {0, 255}, "the %d icon blends its edge (alpha %s)" % (size, sorted(alphas)))
+    opaque = [pixel[:3] for row in rows for pixel in row if pixel[3] == 255]
+    off = {pixel for pixel in opaque if pixel not in PALETTE}
+    check(not off, "the %d icon holds %d colours off the palette, such as %s" % (size, len(off), sorted(off)[:3]))
+    # The outermost opaque pixel of every row and column, from each side.
+    outline = []
+    for line in rows + [list(column) for column in zip(*rows)]:
+        solid = [pixel for pixel in line if pixel[3] == 255]
+        if solid:
+            outline += [solid[0][:3], solid[-1][:3]]
+    for panel in PANELS:
+        faint = [pixel for pixel in outline if sum(abs(a - b) for a, b in zip(pixel, panel)) < 3 * 64]
+        check(not faint, "the %d icon's edge hardly shows on panel %s (%d of %d pixels)" % (
+            size, panel, len(faint), len(outline)))
+    edge = max(1, size // 64)
+    drawn = sum(1 for row in rows[edge:size - edge] for pixel in row[edge:size - edge]
+                if pixel[3] == 255 and pixel[:3] != (0, 0, 0))
+    check(drawn > (size - 2 * edge) ** 2 // 20, "the %d icon is nearly empty (%d drawn)" % (size, drawn))
+    colours = {pixel for pixel in opaque if pixel != (0, 0, 0)}
+    check(len(colours) >= 3, "the %d icon shows %d colours" % (size, len(colours)))
+    if size == 256:
+        # Just inside the edge, away from the rounded corners.
+        corner = size // 8
+        ring = [rows[y][x] for y in range(edge, size - edge) for x in range(edge, size - edge)
+                if min(x, y, size - 1 - x, size - 1 - y) == edge and corner <= x < size - corner or
+                min(x, y, size - 1 - x, size - 1 - y) == edge and corner <= y < size - corner]
+        cut = sum(1 for pixel in ring if pixel[:3] != (0, 0, 0))
+        check(cut <= len(ring) // 50, "the %d icon cuts figures at its edge (%d of %d pixels drawn)" % (
+            size, cut, len(ring)))
+
+
 def main():
     build, source = sys.argv[1], sys.argv[2]
     entry = os.path.join(source, "data", "korvel.desktop")
@@ -86,6 +159,34 @@ def main():
                 lines = f.read().splitlines()
             check("Exec=korvel --window-keys" in lines, "the entry does not start korvel --window-keys")
             check("Icon=korvel" in lines, "the entry names another icon")
+            # A show to watch: in the menu with games and toys, as its package
+            # (section games) and its manual page (section 6) have it.
+            check("Name=Korvel" in lines, "the entry's Name is not Korvel")
+            check("Categories=Game;Amusement;" in lines, "the entry is not under Game;Amusement;")
+
+        # Manual pages as Debian installs them: gzip -9n, so without a name
+        # or a time in the header (bytes 3 to 7 zero) and at most compression.
+        for section, page in (("man6", "korvel.6"), ("man1", "korvel-record.1")):
+            path = os.path.join(prefix, "share", "man", section, page + ".gz")
+            if check(os.path.isfile(path), "no share/man/%s/%s.gz" % (section, page)):
+                with open(path, "rb") as f:
+                    header = f.read(10)
+                check(header[:9] == b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x02",
+                      "%s.gz is not gzip -9n (header %s)" % (page, header.hex()))
+                with gzip.open(path) as f, open(os.path.join(source, "man", page), "rb") as original:
+                    check(f.read() == original.read(), "%s.gz is not the page" % page)
+            if page == "korvel.6" and os.path.isfile(path):
+                # What the page promises for a locker's window that is not
+                # there is what the program does (the e2e case
+                # given_window_that_does_not_exist_or_bad_locker_value).
+                with gzip.open(path, "rt") as f:
+                    text = f.read()
+                entry = text[text.find(".B XSCREENSAVER_WINDOW\n"):]
+                entry = entry[:entry.find("\n.TP\n")]
+                check("names no window" in entry and "255" in entry and "status 2" in entry,
+                      "korvel(6) does not say XSCREENSAVER_WINDOW naming no window ends with 255, a bad one with 2")
+            check(not os.path.exists(os.path.join(prefix, "share", "man", section, page)),
+                  "share/man/%s/%s is installed uncompressed" % (section, page))
 
         icons = {}
         for size in SIZES:
@@ -94,6 +195,12 @@ def main():
                 width, height, rows = read_png(path)
                 check((width, height) == (size, size), "the %d icon is %dx%d" % (size, width, height))
                 icons[size] = rows
+        for size, rows in icons.items():
+            check_icon(size, rows)
+        if icons:
+            sheet = os.path.join(build, "tests", "install", "icon-sheet.png")
+            contact_sheet(sheet, icons)
+            print("the icons on dark and light panels: %s" % sheet)
         if 256 in icons and 512 in icons:
             # The 256 icon is a square of the show's picture, pixel for
             # pixel: its opaque pixels are the palette's colours, and a good
