@@ -20,6 +20,7 @@ esac
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libgif-dev libx11-dev libxext-dev console-setup-linux zlib1g-dev
+  libavcodec-dev libavformat-dev libavutil-dev libwebp-dev
   file man-db
 )
 [ "$kind" = run ] || packages+=(emscripten googletest python3)
@@ -28,7 +29,7 @@ packages=(
   clang clang-format clang-tidy libclang-rt-14-dev clang-16 clang-tidy-16 libclang-rt-16-dev
   dpkg-dev strace
   xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time
-  chromium python3-websocket
+  chromium python3-websocket ffmpeg
   xterm xfonts-base kitty libsixel1 libsixel-dev
   xscreensaver python3-xlib desktop-file-utils
 )
