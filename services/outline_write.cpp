@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "services/ellipse.h"
 #include "services/outline_clip.h"
@@ -136,11 +137,14 @@ constexpr ArcSet all_arcs = 0xFFU;
 constexpr ArcSet arcs_across_from_u = 0x0FU;
 constexpr ArcSet arcs_across_from_v = 0xF0U;
 
-// Walks `point` on to step `end`, writing the arcs of `arcs` at every step;
-// all of them are on the screen all along. The sets that come up most (all
-// arcs, or the four of one kind) have loops of their own.
+// Walks from `point` on to step `end`, writing the arcs of `arcs` at every
+// step, and gives the point at `end`; all of the arcs are on the screen all
+// along. The sets that come up most (all arcs, or the four of one kind) have
+// loops of their own. The point is walked as a value of its own: pixels
+// written through a byte pointer might be anything the caller holds, and
+// would have it read back from memory at every step.
 template <ScaledAxis axis>
-void write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint& point, int end, ArcSet arcs) {
+WalkPoint write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint point, int end, ArcSet arcs) {
     const std::ptrdiff_t centre = centre_place(outline);
     const std::uint8_t colour = outline.colour;
     const std::uint32_t fraction = outline.fraction;
@@ -178,6 +182,7 @@ void write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint& poin
             }
         }
     }
+    return point;
 }
 
 // The tiles of the eight arcs' points of one step, in the order of
@@ -217,15 +222,22 @@ ArcTiles arc_tiles(const Outline& outline, const WalkPoint& point) {
 // last points, whatever the figure.
 constexpr int marked_block = platform::change_tile_size;
 
+// Marks two tiles side by side, [column, column + 1] of a row, in one
+// store; a column at the right edge marks the one before it instead.
+void mark_two(TileMarks tiles, int row_start, int column) {
+    constexpr std::uint16_t both = 0x0101;
+    std::memcpy(tiles + row_start + std::min(column, tiles_across - 2), &both, sizeof both);
+}
+
 // Marks, for each arc of `arcs`, the tiles about its points from one block's
-// first step to its last.
+// first step to its last: the two rows of tiles of its ends, each from the
+// leftmost of their columns (one tile more than it need be at most).
 void mark_block(TileMarks tiles, const ArcTiles& first, const ArcTiles& last, ArcSet arcs) {
     for (std::size_t arc = 0; arc < first.rows.size(); ++arc) {
         if ((arcs >> arc & 1U) != 0) {
-            tiles[first.rows[arc] + first.columns[arc]] = 1;
-            tiles[first.rows[arc] + last.columns[arc]] = 1;
-            tiles[last.rows[arc] + first.columns[arc]] = 1;
-            tiles[last.rows[arc] + last.columns[arc]] = 1;
+            const int column = std::min(first.columns[arc], last.columns[arc]);
+            mark_two(tiles, first.rows[arc], column);
+            mark_two(tiles, last.rows[arc], column);
         }
     }
 }
@@ -239,21 +251,39 @@ void write_stretch_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& 
     for (;;) {
         // Writes the block's steps but its last, which begins the next block.
         const int last_step = std::min(end - 1, point.u + marked_block);
-        write_stretch<axis>(pixels, outline, point, last_step, arcs);
+        point = write_stretch<axis>(pixels, outline, point, last_step, arcs);
         const ArcTiles last = arc_tiles<axis>(outline, point);
         mark_block(tiles, first, last, arcs);
         if (last_step == end - 1) {
-            write_stretch<axis>(pixels, outline, point, end, arcs);
+            point = write_stretch<axis>(pixels, outline, point, end, arcs);
             return;
         }
         first = last;
     }
 }
 
+// As write_untested, marking blocks from each step whose u is a multiple of
+// marked_block to the next, and the last.
 template <ScaledAxis axis>
 void write_untested_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
+    const std::ptrdiff_t centre = centre_place(outline);
+    const std::uint8_t colour = outline.colour;
+    const std::uint32_t fraction = outline.fraction;
     WalkPoint point = walk_start(outline.radius);
-    write_stretch_marked<axis>(pixels, tiles, outline, point, last_walk_step(outline.radius) + 1, all_arcs);
+    ArcTiles first = arc_tiles<axis>(outline, point);
+    for (;;) {
+        put_all_arcs(pixels, centre, colour, arc_offsets<axis>(fraction, point));
+        if (point.u >= point.v) {
+            mark_block(tiles, first, arc_tiles<axis>(outline, point), all_arcs);
+            return;
+        }
+        walk_step(point);
+        if (point.u % marked_block == 0) {
+            const ArcTiles last = arc_tiles<axis>(outline, point);
+            mark_block(tiles, first, last, all_arcs);
+            first = last;
+        }
+    }
 }
 
 template <ScaledAxis axis, bool marking>
@@ -298,7 +328,7 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
         if constexpr (marking) {
             write_stretch_marked<axis>(pixels, tiles, outline, point, end, arcs);
         } else {
-            write_stretch<axis>(pixels, outline, point, end, arcs);
+            point = write_stretch<axis>(pixels, outline, point, end, arcs);
         }
     }
     put_eight_tested(pixels, tiles, outline, last_walk_point(outline.radius, last_step));
