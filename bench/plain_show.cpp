@@ -58,7 +58,9 @@ float next_random(Run& run) {
     return static_cast<float>(static_cast<double>(run.random) / 16777216.0);
 }
 
-float pick(Run& run, double n) { return static_cast<float>(std::floor(static_cast<double>(next_random(run)) * n) + 1.0); }
+float pick(Run& run, double n) {
+    return static_cast<float>(std::floor(static_cast<double>(next_random(run)) * n) + 1.0);
+}
 
 std::int16_t whole(float value) {
     const double rounded = std::nearbyint(static_cast<double>(value));

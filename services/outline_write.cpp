@@ -337,8 +337,7 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
 template <ScaledAxis axis>
 void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, bool wholly_on_screen) {
     if (tiles == nullptr) {
-        wholly_on_screen ? write_untested<axis>(pixels, outline)
-                         : write_clipped<axis, false>(pixels, nullptr, outline);
+        wholly_on_screen ? write_untested<axis>(pixels, outline) : write_clipped<axis, false>(pixels, nullptr, outline);
     } else {
         wholly_on_screen ? write_untested_marked<axis>(pixels, tiles, outline)
                          : write_clipped<axis, true>(pixels, tiles, outline);
@@ -362,15 +361,9 @@ void write_outline(std::uint8_t* pixels, const Outline& outline) {
     const bool wholly_on_screen = left >= 0 && right < screen_width && top >= 0 && bottom < screen_height;
     const TileMarks tiles = platform::drawn_tiles();
     switch (outline.scaled_axis) {
-    case ScaledAxis::none:
-        write_figure<ScaledAxis::none>(pixels, tiles, outline, wholly_on_screen);
-        break;
-    case ScaledAxis::vertical:
-        write_figure<ScaledAxis::vertical>(pixels, tiles, outline, wholly_on_screen);
-        break;
-    case ScaledAxis::horizontal:
-        write_figure<ScaledAxis::horizontal>(pixels, tiles, outline, wholly_on_screen);
-        break;
+    case ScaledAxis::none: write_figure<ScaledAxis::none>(pixels, tiles, outline, wholly_on_screen); break;
+    case ScaledAxis::vertical: write_figure<ScaledAxis::vertical>(pixels, tiles, outline, wholly_on_screen); break;
+    case ScaledAxis::horizontal: write_figure<ScaledAxis::horizontal>(pixels, tiles, outline, wholly_on_screen); break;
     }
     if (tiles == nullptr) {
         platform::mark_changed(std::max(left, 0), std::max(top, 0), std::min(right, screen_width - 1),

@@ -154,9 +154,9 @@ TEST(OutlineMarks, TheMarksHoldEveryPixelWrittenAndHugTheOutline) {
         if (plan.error_number != 0) {
             continue;
         }
-        SCOPED_TRACE(::testing::Message() << "call " << i << ": centre (" << plan.outline.centre_x << ", "
-                                          << plan.outline.centre_y << ") radius " << plan.outline.radius
-                                          << " fraction " << plan.outline.fraction);
+        SCOPED_TRACE(::testing::Message()
+                     << "call " << i << ": centre (" << plan.outline.centre_x << ", " << plan.outline.centre_y
+                     << ") radius " << plan.outline.radius << " fraction " << plan.outline.fraction);
         // With tiles.
         std::fill(pixels.begin(), pixels.end(), untouched);
         std::fill(written.begin(), written.end(), std::uint8_t{0});
@@ -174,13 +174,14 @@ TEST(OutlineMarks, TheMarksHoldEveryPixelWrittenAndHugTheOutline) {
         EXPECT_FALSE(platform.changed.any) << "a box told as well as the tiles";
         for (int tile_y = 0; tile_y < down; ++tile_y) {
             for (int tile_x = 0; tile_x < across; ++tile_x) {
-                if (platform.tiles[static_cast<std::size_t>(tile_y * across + tile_x)] == 0) {
+                if (platform.tiles[static_cast<std::size_t>(tile_y) * across + static_cast<std::size_t>(tile_x)] == 0) {
                     continue;
                 }
                 bool near_written = false;
                 for (int y = std::max(tile_y - 1, 0); y <= std::min(tile_y + 1, down - 1); ++y) {
                     for (int x = std::max(tile_x - 1, 0); x <= std::min(tile_x + 1, across - 1); ++x) {
-                        near_written = near_written || written[static_cast<std::size_t>(y * across + x)] != 0;
+                        near_written = near_written ||
+                                       written[static_cast<std::size_t>(y) * across + static_cast<std::size_t>(x)] != 0;
                     }
                 }
                 ASSERT_TRUE(near_written) << "tile (" << tile_x << ", " << tile_y << ") marked far from the outline";
