@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "services/ellipse.h"
@@ -344,6 +345,29 @@ void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline,
     }
 }
 
+// The largest offset t along an axis, scaled by `fraction`, that still
+// lands within `reach` pixels of the centre: S(t) <= reach.
+std::int64_t largest_offset_within(std::uint32_t fraction, std::int64_t reach) {
+    return (65536 * (reach + 1) - 32769) / fraction;
+}
+
+// Whether the figure's outline passes wholly round the screen, which then
+// lies inside it: every point (a, b) of the walk (u, v, or v, u) has
+// a^2 + b^2 >= R^2 - R - 2 (the walk keeps u^2 + v (v + 1) >= R^2 up to its
+// last step, which moves it by at most one in each), and no offsets small
+// enough to reach the screen's farthest corner come that far out.
+bool passes_round_the_screen(const Outline& outline, const AxisFractions& fractions) {
+    const std::int64_t radius = outline.radius;
+    if (fractions.across == 0 || fractions.upright == 0) {
+        return false;
+    }
+    const std::int64_t far_x = std::max(outline.centre_x, screen_width - 1 - outline.centre_x);
+    const std::int64_t far_y = std::max(outline.centre_y, screen_height - 1 - outline.centre_y);
+    const std::int64_t a = largest_offset_within(fractions.across, far_x);
+    const std::int64_t b = largest_offset_within(fractions.upright, far_y);
+    return a < radius && b < radius && a * a + b * b < radius * radius - radius - 2;
+}
+
 }  // namespace
 
 void write_outline(std::uint8_t* pixels, const Outline& outline) {
@@ -359,6 +383,9 @@ void write_outline(std::uint8_t* pixels, const Outline& outline) {
         return;  // the box misses the screen
     }
     const bool wholly_on_screen = left >= 0 && right < screen_width && top >= 0 && bottom < screen_height;
+    if (!wholly_on_screen && passes_round_the_screen(outline, fractions)) {
+        return;
+    }
     const TileMarks tiles = platform::drawn_tiles();
     switch (outline.scaled_axis) {
     case ScaledAxis::none: write_figure<ScaledAxis::none>(pixels, tiles, outline, wholly_on_screen); break;

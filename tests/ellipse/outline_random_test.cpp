@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -223,6 +224,19 @@ TEST_P(OutlineAgainstReference, FiguresTouchingTheEdgesWriteTheSamePixels) {
                             with_aspect(integer_centre_call(x, y, static_cast<float>(radius), colour), aspect)));
                     }
                 }
+            }
+        }
+    }
+}
+
+// Figures whose outline passes just round the screen, or just touches its
+// farthest corner, are skipped only when they write nothing on it.
+TEST_P(OutlineAgainstReference, FiguresJustRoundTheScreenWriteTheSamePixels) {
+    for (const float aspect : {1.0F, 0.9F, 1.1F, 0.5F, 2.0F}) {
+        for (const auto& [x, y] : {std::pair<std::int16_t, std::int16_t>{320, 240}, {0, 0}, {-50, 500}, {700, 100}}) {
+            for (int radius = 380; radius <= 1300; ++radius) {
+                ASSERT_TRUE(same_both_ways(
+                    with_aspect(integer_centre_call(x, y, static_cast<float>(radius), 1 + radius % 15), aspect)));
             }
         }
     }
