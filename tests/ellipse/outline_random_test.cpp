@@ -202,7 +202,8 @@ TEST(OutlineMarks, TheMarksHoldEveryPixelWrittenAndHugTheOutline) {
                     << "pixel (" << x << ", " << y << ") outside the box told";
             }
         }
-        ASSERT_TRUE(std::ranges::all_of(platform.tiles, [](std::uint8_t tile) { return tile == 0; }));
+        ASSERT_TRUE(
+            std::all_of(platform.tiles.begin(), platform.tiles.end(), [](std::uint8_t tile) { return tile == 0; }));
     }
 }
 
