@@ -260,6 +260,17 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
 
 void mark_changed(int x0, int y0, int x1, int y1) { mark_display(x0, y0, x1, y1); }
 
+// Before a display opens, and after it closes, drawing tells boxes.
+std::uint8_t* drawn_tiles() {
+    switch (chosen_display()) {
+    case ChosenDisplay::window: return window_drawn_tiles();
+    case ChosenDisplay::terminal: return terminal_drawn_tiles();
+    case ChosenDisplay::given_window: return given_window_drawn_tiles();
+    case ChosenDisplay::none: return nullptr;
+    }
+    return nullptr;
+}
+
 Happening reach_time(std::int64_t virtual_us) {
     const FrameStep step = step_frame_clock(frame_clock, virtual_us, monotonic_us());
     if (step.present) {

@@ -99,6 +99,8 @@ bool open_given_window(std::uint64_t window, const std::uint8_t* pixels, const R
 
 void mark_given_window_changed(int x0, int y0, int x1, int y1) { mark_drawn(given.changes, x0, y0, x1, y1); }
 
+std::uint8_t* given_window_drawn_tiles() { return given.changes.marked.data(); }
+
 void refresh_given_window() {
     if (given.display == nullptr || gone != 0) {
         return;

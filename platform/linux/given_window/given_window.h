@@ -16,6 +16,8 @@ namespace korvel::platform {
 bool open_given_window(std::uint64_t window, const std::uint8_t* pixels, const Rgb6* palette);
 // The rectangle [x0, x1] x [y0, y1] of the picture may have changed.
 void mark_given_window_changed(int x0, int y0, int x1, int y1);
+// The window's tile marks, for drawing to set (see drawn_tiles).
+std::uint8_t* given_window_drawn_tiles();
 // Sends what changed (all of it after a resize or an expose) and handles
 // the window's events.
 void refresh_given_window();

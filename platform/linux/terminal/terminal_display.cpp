@@ -294,6 +294,8 @@ bool terminal_display_lost() { return display.open && display.lost; }
 
 void mark_terminal_changed(int x0, int y0, int x1, int y1) { mark_drawn(display.changes, x0, y0, x1, y1); }
 
+std::uint8_t* terminal_drawn_tiles() { return display.changes.marked.data(); }
+
 void present_terminal_frame() {
     if (!display.open || display.lost) {
         return;

@@ -19,6 +19,8 @@ bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette);
 bool terminal_display_lost();
 
 void mark_terminal_changed(int x0, int y0, int x1, int y1);
+// The terminal display's tile marks, for drawing to set (see drawn_tiles).
+std::uint8_t* terminal_drawn_tiles();
 // At a frame boundary: sends what changed since the terminal's last
 // picture, unless the terminal is behind (then the changes wait and merge).
 void present_terminal_frame();

@@ -271,6 +271,8 @@ bool window_refused() { return protocol_fault() == ProtocolFault::other; }
 
 void mark_window_changed(int x0, int y0, int x1, int y1) { mark_drawn(the_window.changes, x0, y0, x1, y1); }
 
+std::uint8_t* window_drawn_tiles() { return the_window.changes.marked.data(); }
+
 bool take_window_key(Key& key) { return take_oldest_key(the_window.keys, key); }
 
 void discard_window_keys() {

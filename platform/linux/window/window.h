@@ -27,6 +27,8 @@ void show_window_text(int row, int column, std::string_view text);
 
 // The rectangle [x0, x1] x [y0, y1] of the picture may have changed.
 void mark_window_changed(int x0, int y0, int x1, int y1);
+// The window's tile marks, for drawing to set (see drawn_tiles).
+std::uint8_t* window_drawn_tiles();
 // Takes the oldest key typed into the window; false when none waits.
 bool take_window_key(Key& key);
 // Handles the window's events, then forgets every key typed into it.
