@@ -53,7 +53,8 @@ void check_accepted(const korvel::record::RecordOptions& options) {
         fail("accepted --timed without --trace");
     }
     if (options.raw_path.empty() && options.png_path.empty() && options.gif_path.empty() &&
-        options.trace_path.empty()) {
+        options.trace_path.empty() && options.webm_path.empty() && options.mp4_path.empty() &&
+        options.webp_path.empty()) {
         fail("accepted a command line that writes nothing");
     }
     for (const korvel::platform::TimeOfDay& time : options.clock) {
