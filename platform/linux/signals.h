@@ -1,6 +1,8 @@
 // The process's signals while the show runs: the interrupt keys' signals and
-// SIGPIPE ignored, SIGTERM and SIGHUP noted so that the run can end in good
-// order, and everything put back at the end.
+// SIGPIPE ignored; SIGTERM, SIGHUP and every other signal whose default ends
+// the process noted, so that the run ends in good order and then by that
+// signal; faults put the screen and the terminal back in their handler
+// before ending by the fault; and everything put back at the end.
 #pragma once
 
 namespace korvel::platform {
@@ -8,7 +10,7 @@ namespace korvel::platform {
 void quiet_signals();
 void restore_signals();
 
-// The termination signal that has arrived (SIGTERM or SIGHUP), or 0.
+// The termination signal that has arrived (SIGTERM, SIGHUP, SIGUSR1, ...), or 0.
 int termination_signal();
 
 // Ends the process by `signal_number` with its default action.

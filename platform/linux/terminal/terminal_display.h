@@ -33,9 +33,13 @@ void keep_for_after(std::string_view bytes);
 // writes what was kept; typed keys nobody took go back to the terminal.
 void close_terminal_display();
 
-// From signal handlers: a stop from outside gives the screen back at once;
-// continuing, and a change of size, show the whole picture again.
+// From signal handlers: a stop from outside gives the screen back at once
+// (taken again once the run has the terminal's foreground); continuing, and
+// a change of size, show the whole picture again.
 void suspend_terminal_display();
+// From a fatal signal's handler: removes the images, leaves the alternate
+// screen and shows the cursor, as far as the terminal takes it at once.
+void leave_terminal_screen_at_once();
 void note_terminal_continued();
 void note_terminal_resized();
 

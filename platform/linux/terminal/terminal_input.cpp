@@ -42,6 +42,11 @@ void note(const TerminalReply& reply) {
         answers.cell_width = reply.width;
         answers.cell_height = reply.height;
         break;
+    case ReplyKind::graphics_geometry:
+        answers.graphics_width = reply.width;
+        answers.graphics_height = reply.height;
+        break;
+    case ReplyKind::graphics_unknown:
     case ReplyKind::none:
     case ReplyKind::incomplete: break;
     }

@@ -17,6 +17,8 @@ struct TerminalAnswers {
     int area_height = 0;
     int cell_width = 0;  // one cell in pixels, 0 when not told
     int cell_height = 0;
+    int graphics_width = 0;  // the largest sixel image, 0 when not told
+    int graphics_height = 0;
 };
 
 TerminalAnswers& terminal_answers();
