@@ -320,6 +320,8 @@ def xterm_key_ends_the_show_in_the_bouncer_phase(binary):
 
 @case
 def tmux_without_sixel_is_no_display(binary):
+    # The pane says why there is no picture before the report, and keeps the
+    # title it had (the graphics query, were it sent, would become it).
     with tempfile.TemporaryDirectory() as folder:
         status_file = os.path.join(folder, "status")
         socket = os.path.join(folder, "tmux")
@@ -327,17 +329,23 @@ def tmux_without_sixel_is_no_display(binary):
         env["TERM"] = "xterm-256color"
         tmux = ["tmux", "-S", socket, "-f", "/dev/null"]
         subprocess.run([*tmux, "new-session", "-d", "-x", "90", "-y", "34", "sh", "-c",
-                        '"$0"; echo $? >"$1"; sleep 60', binary, status_file], env=env, check=True, timeout=20)
+                        'sleep 1; "$0"; echo $? >"$1"; sleep 60', binary, status_file], env=env, check=True,
+                       timeout=20)
         try:
+            subprocess.run([*tmux, "select-pane", "-T", "title before"], env=env, check=True, timeout=20)
+
             def pane():
                 return subprocess.run([*tmux, "capture-pane", "-p"], env=env, capture_output=True,
                                       text=True).stdout
             check(wait_until(lambda: "Hit any key to return to system" in pane(), ENDS_SOON),
                   "no report in tmux: %r" % pane())
             lines = [line for line in pane().splitlines() if line.strip()]
-            check(len(lines) == 2 and re.fullmatch(
-                r"Illegal function call in module KORVEL   at address [0-9A-F]{4}:[0-9A-F]{4}", lines[0]),
-                "the pane shows %r" % lines)
+            check(len(lines) == 3 and lines[0] == "korvel: tmux passes no graphics through; run korvel outside tmux"
+                  and re.fullmatch(r"Illegal function call in module KORVEL   at address [0-9A-F]{4}:[0-9A-F]{4}",
+                                   lines[1]), "the pane shows %r" % lines)
+            title = subprocess.run([*tmux, "list-panes", "-F", "#{pane_title}"], env=env, capture_output=True,
+                                   text=True).stdout.strip()
+            check(title == "title before", "the pane's title became %r" % title)
             subprocess.run([*tmux, "send-keys", "x"], env=env, check=True)
 
             def status():

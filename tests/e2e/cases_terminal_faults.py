@@ -14,12 +14,14 @@ import time
 
 from e2e_checks import ENDS_SOON, case, check, check_ended
 from korvel_e2e import no_display_env, process_state, wait_until, Xvfb
-from terminal_player import KITTY, MOST_TERMINAL_SCALE, XTERM_VT340, PlayedTerminal
+from terminal_player import KITTY, MOST_TERMINAL_SCALE, XTERM_VT340, PlayedTerminal, system_call_of
 
 # How long a signal may take to end a run whose output is stuck: a frame
 # and the closing writes' bound, with room for a busy machine.
 ENDS_AT_ONCE = 1.5
-WRITE_CALL = 1  # the write system call's number on x86-64 Linux
+# The system calls of a program waiting to write, on x86-64 Linux: write
+# itself, or poll for room.
+WAITING_TO_WRITE = (1, 7)
 
 
 def check_given_back(term, screen=True):
@@ -46,10 +48,19 @@ def started_picture(term):
 
 @case
 def terminal_signal_ends_a_run_whose_output_is_stuck(binary):
-    # A terminal that stops reading while the whole picture goes out (after
-    # a change of size) blocks the write; one set non-blocking from outside
-    # answers it with EAGAIN. Either way no core spins, and SIGTERM ends
-    # the run at once, by that signal, with the settings put back.
+    # A terminal full before the run starts holds its first write (the
+    # queries); one that stops reading while the whole picture goes out
+    # (after a change of size) holds a write in the middle; one set
+    # non-blocking from outside answers it with EAGAIN. Whichever, no core
+    # spins, and SIGTERM ends the run at once, by that signal, with the
+    # settings put back.
+    with PlayedTerminal(binary, XTERM_VT340, arguments=("--terminal",), full_at_start=True) as term:
+        check(wait_until(lambda: term.system_call() in WAITING_TO_WRITE, 5),
+              "full at start: never waited to write (system call %r)" % term.system_call())
+        time.sleep(0.3)
+        term.proc.send_signal(signal.SIGTERM)
+        ended_by(term, signal.SIGTERM, ENDS_AT_ONCE)
+        check_given_back(term, screen=False)
     big = XTERM_VT340.with_size(200, 70, name="xterm 200 x 70", graphics_limit=(1600, 1200))
     for non_blocking in (False, True):
         label = "non-blocking" if non_blocking else "blocking"
@@ -63,8 +74,8 @@ def terminal_signal_ends_a_run_whose_output_is_stuck(binary):
             term.resize(199, 70)
             term.proc.send_signal(signal.SIGWINCH)
             if not non_blocking:
-                check(wait_until(lambda: term.system_call() == WRITE_CALL, 5),
-                      "%s: never blocked writing (system call %r)" % (label, term.system_call()))
+                check(wait_until(lambda: term.system_call() in WAITING_TO_WRITE, 5),
+                      "%s: never waited to write (system call %r)" % (label, term.system_call()))
             time.sleep(0.5)
             before = term.cpu_seconds()
             time.sleep(1.0)
@@ -92,8 +103,8 @@ def no_display_report_into_a_full_pipe_ends_by_sigterm(binary):
         proc = subprocess.Popen([str(binary)], stdin=subprocess.DEVNULL, stdout=write_end, stderr=subprocess.DEVNULL,
                                 env=no_display_env())
         try:
-            check(wait_until(lambda: open("/proc/%d/syscall" % proc.pid).read().split()[0] == str(WRITE_CALL), 10),
-                  "never blocked writing the report")
+            check(wait_until(lambda: system_call_of(proc.pid) in WAITING_TO_WRITE, 10),
+                  "never waited to write the report")
             proc.send_signal(signal.SIGTERM)
             try:
                 code = proc.wait(ENDS_AT_ONCE)

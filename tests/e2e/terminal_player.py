@@ -144,14 +144,28 @@ def sixel_raster_size(sequence):
     return (int(found.group(1)), int(found.group(2))) if found else None
 
 
+def system_call_of(pid):
+    """The number of the system call process `pid` waits in, or None while
+    it runs (or once it has ended)."""
+    try:
+        with open("/proc/%d/syscall" % pid) as call:
+            first = call.read().split()[0]
+    except (OSError, IndexError):
+        return None
+    return int(first) if first.isdigit() else None
+
+
 class PlayedTerminal:
     """Runs `binary` on a pseudo-terminal and plays `persona` for it."""
 
     def __init__(self, binary, persona, env=None, arguments=(), typed_before_answers=b"", typed_after_answers=b"",
-                 own_session=True, token_delay=0.0, most_scale=None, controlling=False, limits=()):
+                 own_session=True, token_delay=0.0, most_scale=None, controlling=False, limits=(),
+                 full_at_start=False):
         """`controlling`: the terminal is the process's controlling terminal,
         in a session of its own (for a shell with job control); `limits`:
-        (resource, value) pairs set on the process before it starts."""
+        (resource, value) pairs set on the process before it starts;
+        `full_at_start`: the terminal reads nothing, and its buffer is full
+        before the program starts."""
         self.persona = persona
         self.most_scale = most_scale  # the scale asked for on the command line
         self.width = persona.columns * persona.cell_width
@@ -191,6 +205,9 @@ class PlayedTerminal:
         self.master, self.slave = pty.openpty()
         self.resize(persona.columns, persona.rows)
         self.stty_before = self.stty()
+        if full_at_start:
+            self._reading.clear()
+            self._fill()
         self.started = time.monotonic()
         # A process group of its own in this session takes stop signals; in a
         # session of its own it would be orphaned, and they would be dropped.
@@ -239,6 +256,18 @@ class PlayedTerminal:
             os.write(self.master, data)
         except OSError:
             pass
+
+    def _fill(self):
+        """Writes to the terminal's program side until it takes no more,
+        through a file of its own (not non-blocking for the program)."""
+        side = os.open(os.ttyname(self.slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        try:
+            while True:
+                os.write(side, b"x" * 1024)
+        except BlockingIOError:
+            pass
+        finally:
+            os.close(side)
 
     def stop_reading(self):
         """From now on the terminal takes nothing more: the program's
@@ -591,14 +620,7 @@ class PlayedTerminal:
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def system_call(self):
-        """The number of the system call the program waits in, or None
-        while it runs (or has ended)."""
-        try:
-            with open("/proc/%d/syscall" % self.proc.pid) as call:
-                first = call.read().split()[0]
-        except (OSError, IndexError):
-            return None
-        return int(first) if first.isdigit() else None
+        return system_call_of(self.proc.pid)
 
     def wait(self, timeout):
         try:

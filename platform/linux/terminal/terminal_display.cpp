@@ -12,6 +12,7 @@
 
 #include "platform/changes/picture_changes.h"
 #include "platform/linux/command_line.h"
+#include "platform/linux/library_chatter.h"
 #include "platform/linux/output_writes.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal/kitty_image.h"
@@ -324,7 +325,7 @@ bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette) {
     if (choice.graphics == Graphics::none) {
         // Said before the report, which says only that the display failed.
         const std::string line = "korvel: " + choice.missing + "\n";
-        static_cast<void>(write_bounded(STDERR_FILENO, line, WriteBounds{}));
+        static_cast<void>(write_bounded(original_standard_error(), line, WriteBounds{}));
         return false;
     }
     display.graphics = choice.graphics;
@@ -438,7 +439,10 @@ void leave_terminal_screen_at_once() {
 }
 
 void suspend_terminal_display() {
-    leave_terminal_screen_at_once();
+    if (display.open && !display.lost && display.resumed == suspensions) {
+        leave_terminal_screen_at_once();
+        hold_answers_in_flight(frames_in_flight(), most_closing_after_signal_ms);
+    }
     suspensions = suspensions + 1;
 }
 

@@ -37,4 +37,11 @@ void forget_typed_bytes();
 // reads it next (the shell), as far as the system allows.
 void give_back_typed_bytes();
 
+// From a stop's signal handler, before the terminal goes back to the shell:
+// reads what the terminal sends until `answers` more device attributes
+// answers have come (the frames' tokens in flight) or `most_ms` have
+// passed, and holds it for the next gathering, so that no answer lands in
+// the shell. Safe in a signal handler.
+void hold_answers_in_flight(int answers, int most_ms);
+
 }  // namespace korvel::platform
