@@ -225,14 +225,14 @@ class XtermRun:
     """xterm under its own X server, running korvel with the display server
     taken out of its environment; the exit status lands in a file."""
 
-    def __init__(self, binary, env_for_korvel):
+    def __init__(self, binary, env_for_korvel, xterm=XTERM, screen="1280x1024"):
         self.folder = tempfile.TemporaryDirectory()
         self.status_file = os.path.join(self.folder.name, "status")
-        self.x = Xvfb().__enter__()
+        self.x = Xvfb(screen).__enter__()
         # The clock shim goes to korvel alone, not to xterm.
         script = 'env -u DISPLAY -u XAUTHORITY LD_PRELOAD="$2" KORVEL_FIXED_TIME="$3" "$0"; echo $? >"$1"; sleep 60'
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([*XTERM, "-e", "sh", "-c", script, binary, self.status_file,
+        self.proc = subprocess.Popen([*xterm, "-e", "sh", "-c", script, binary, self.status_file,
                                       env_for_korvel.get("LD_PRELOAD", ""), env_for_korvel.get("KORVEL_FIXED_TIME", "")],
                                      env=self.x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -287,6 +287,47 @@ def xterm_shows_the_picture_at_its_place(binary):
         for x, y, outside in ((left - 1, top + 100, True), (left, top + 100, False),
                               (left + 640 * scale, top + 100, True), (left + 640 * scale - 1, top + 100, False),
                               (left + 100, top - 1, True), (left + 100, top + 480 * scale, True)):
+            colour = shot.colours(x, y, x + 1, y + 1).most_common(1)[0][0]
+            check((colour == background) == outside, "pixel (%d, %d) is %r; xterm's background %r"
+                  % (x, y, colour, background))
+    finally:
+        run.close()
+
+
+@case
+def xterm_as_it_comes_at_200_by_70_shows_the_whole_picture(binary):
+    # xterm -ti vt340 with its own resources: images of at most 1000 x 1000,
+    # and no answer to the question for that size. 200 x 70 cells of 8 x 16
+    # would hold scale 2, which xterm would drop (white holes over a
+    # picture of patches): the picture goes whole at scale 1, centred.
+    xterm = ["xterm", "-ti", "vt340", "-fn", "8x16", "-geometry", "200x70"]
+    run = XtermRun(binary, shim_env(binary), xterm=xterm, screen="1920x1200")
+    try:
+        window = run.window()
+        persona = XTERM_NO_WINDOW_OPS.with_size(200, 70)
+        scale, column, row = expected_placement(persona)
+        check((scale, column, row) == (1, 60, 19), "expected placement %r" % ((scale, column, row),))
+        left, top = XTERM_BORDER + column * 8, XTERM_BORDER + row * 16
+        right, bottom = left + 640, top + 480
+        black = (0, 0, 0)
+
+        def picture_shown():
+            shot = Screenshot(run.x.env, window)
+            inside = shot.colours(left, top, right, bottom)
+            drawn = len(inside) > 3 and inside[black] > 0.8 * 640 * 480
+            return shot if drawn and run.status() is None else None
+        shot = wait_until(picture_shown, ENDS_SOON + 5, interval=0.5)
+        check(shot, "no whole picture in xterm (exit status %r)" % run.status())
+        path = os.path.join(os.environ.get("KORVEL_SHOTS", tempfile.gettempdir()), "xterm-200x70.png")
+        shot.save_png(path)
+        print("screenshot: %s" % path)
+        inside = shot.colours(left, top, right, bottom)
+        worst = max(inside, key=palette_distance)
+        check(palette_distance(worst) <= 1, "colour %r in the picture is no palette colour" % (worst,))
+        background = shot.colours(5, 5, 6, 6).most_common(1)[0][0]
+        for x, y, outside in ((left - 1, top + 100, True), (left, top + 100, False), (right, top + 100, True),
+                              (right - 1, top + 100, False), (left + 100, top - 1, True),
+                              (left + 100, bottom, True), (left + 100, bottom - 1, False)):
             colour = shot.colours(x, y, x + 1, y + 1).most_common(1)[0][0]
             check((colour == background) == outside, "pixel (%d, %d) is %r; xterm's background %r"
                   % (x, y, colour, background))
