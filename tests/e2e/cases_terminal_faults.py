@@ -40,8 +40,10 @@ def ended_by(term, number, within):
     check(code == -number, "exit status %r, expected death by signal %d" % (code, number))
 
 
-def started_picture(term):
-    check(wait_until(lambda: term.round_trips > 5, ENDS_SOON), "no frames (queries %r)" % term.queries[:6])
+def started_picture(term, label=""):
+    check(wait_until(lambda: term.round_trips > 5, ENDS_SOON), "%sno frames (queries %r, state %r, system call %r, "
+          "output %r)" % (label and label + ": ", term.queries[:6], process_state(term.proc.pid), term.system_call(),
+                          term.output()[:100]))
 
 
 # --- output that does not drain ---------------------------------------------------
@@ -65,7 +67,7 @@ def terminal_signal_ends_a_run_whose_output_is_stuck(binary):
     for non_blocking in (False, True):
         label = "non-blocking" if non_blocking else "blocking"
         with PlayedTerminal(binary, big, arguments=("--terminal",)) as term:
-            started_picture(term)
+            started_picture(term, label)
             time.sleep(2.0)  # something drawn, so that a whole picture is large
             if non_blocking:
                 flags = fcntl.fcntl(term.slave, fcntl.F_GETFL)

@@ -202,6 +202,7 @@ class PlayedTerminal:
         self._lock = threading.Lock()
         self._reading = threading.Event()  # cleared: the terminal stops reading, as a stuck one does
         self._reading.set()
+        self._closing = False
         self.master, self.slave = pty.openpty()
         self.resize(persona.columns, persona.rows)
         self.stty_before = self.stty()
@@ -280,6 +281,8 @@ class PlayedTerminal:
     def _read(self):
         while True:
             self._reading.wait()
+            if self._closing:
+                return
             try:
                 chunk = os.read(self.master, 65536)
             except OSError:
@@ -634,11 +637,19 @@ class PlayedTerminal:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        for fd in (self.slave, self.master):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+        # The reader ends before the terminal's descriptors go: were it to read
+        # after, it would read whatever file next took their numbers.
+        self._closing = True
+        self._reading.set()
+        try:
+            os.close(self.slave)
+        except OSError:
+            pass
+        self._reader.join(5)
+        try:
+            os.close(self.master)
+        except OSError:
+            pass
 
     def __enter__(self):
         return self
