@@ -16,7 +16,7 @@ enum class TerminalProtocol : std::uint8_t { any, sixel, kitty };
 inline constexpr int most_scale_option = 1000;
 
 struct LaunchOptions {
-    bool terminal = false;     // --terminal: the terminal's graphics even with a display server named
+    bool terminal = false;  // --terminal: the terminal's graphics even with a display server named
     TerminalProtocol terminal_protocol = TerminalProtocol::any;
     int most_scale = 0;        // --scale N: the picture at most N times its size; 0: as large as fits
     bool full_screen = false;  // --fullscreen: the window starts full screen

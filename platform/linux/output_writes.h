@@ -12,7 +12,7 @@
 namespace korvel::platform {
 
 struct WriteBounds {
-    bool until_ending = true;   // stop once a termination signal has arrived
+    bool until_ending = true;      // stop once a termination signal has arrived
     std::int64_t deadline_ms = 0;  // on the monotonic clock; 0: none
     // Stop once this differs from `watched_value` (a stop from outside).
     const volatile std::sig_atomic_t* watched = nullptr;

@@ -19,12 +19,11 @@ struct Replaced {
 
 struct SignalRecord {
     bool saved = false;
-    std::array<Replaced, 23> replaced{{{SIGINT, {}},   {SIGQUIT, {}}, {SIGPIPE, {}},   {SIGTERM, {}}, {SIGHUP, {}},
-                                       {SIGUSR1, {}},  {SIGUSR2, {}}, {SIGALRM, {}},   {SIGVTALRM, {}},
-                                       {SIGPROF, {}},  {SIGXCPU, {}}, {SIGXFSZ, {}},   {SIGPOLL, {}},
-                                       {SIGSTKFLT, {}}, {SIGSEGV, {}}, {SIGBUS, {}},   {SIGILL, {}},
-                                       {SIGABRT, {}},  {SIGSYS, {}},  {SIGTRAP, {}},   {SIGTSTP, {}},
-                                       {SIGCONT, {}},  {SIGWINCH, {}}}};
+    std::array<Replaced, 23> replaced{{{SIGINT, {}},  {SIGQUIT, {}}, {SIGPIPE, {}}, {SIGTERM, {}},   {SIGHUP, {}},
+                                       {SIGUSR1, {}}, {SIGUSR2, {}}, {SIGALRM, {}}, {SIGVTALRM, {}}, {SIGPROF, {}},
+                                       {SIGXCPU, {}}, {SIGXFSZ, {}}, {SIGPOLL, {}}, {SIGSTKFLT, {}}, {SIGSEGV, {}},
+                                       {SIGBUS, {}},  {SIGILL, {}},  {SIGABRT, {}}, {SIGSYS, {}},    {SIGTRAP, {}},
+                                       {SIGTSTP, {}}, {SIGCONT, {}}, {SIGWINCH, {}}}};
 };
 
 SignalRecord signals;
@@ -105,7 +104,7 @@ void (*handler_for(int signal_number))(int) {
 void quiet_signals() {
     // A stack of its own for the fault handler, which then runs even when
     // the fault is the stack running out.
-    static std::array<char, 64 * 1024> fault_stack{};
+    static std::array<char, std::size_t{64} * 1024> fault_stack{};
     stack_t alternate{};
     alternate.ss_sp = fault_stack.data();
     alternate.ss_size = fault_stack.size();

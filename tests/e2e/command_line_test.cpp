@@ -106,10 +106,19 @@ TEST(LaunchOptions, ScaleFullScreenAndTheTerminalsProtocol) {
     ASSERT_EQ(parse({"--root", "--scale", "3"}, options).outcome, LaunchOutcome::run);
     EXPECT_EQ(options.most_scale, 3);
     const std::vector<std::vector<std::string_view>> refused = {
-        {"--scale"},           {"--scale", "0"},        {"--scale", "-1"},         {"--scale", "2x"},
-        {"--scale=1001"},      {"--scale="},            {"--fullscreen=yes"},      {"--terminal=Sixel"},
-        {"--terminal="},       {"--terminal=iterm"},    {"--fullscreen", "--terminal"},
-        {"--fullscreen", "--root"},                     {"--window-id", "5", "--fullscreen"},
+        {"--scale"},
+        {"--scale", "0"},
+        {"--scale", "-1"},
+        {"--scale", "2x"},
+        {"--scale=1001"},
+        {"--scale="},
+        {"--fullscreen=yes"},
+        {"--terminal=Sixel"},
+        {"--terminal="},
+        {"--terminal=iterm"},
+        {"--fullscreen", "--terminal"},
+        {"--fullscreen", "--root"},
+        {"--window-id", "5", "--fullscreen"},
     };
     for (const auto& arguments : refused) {
         const LaunchParse parsed = parse(arguments, options);

@@ -36,9 +36,9 @@ TEST(TerminalReplies, AnswersAreToldFromKeys) {
     const std::array<ReplyCase, 17> cases{{
         {"\x1b[?2;0;1000;1000S", ReplyKind::graphics_geometry, 17, false, 1000, 1000},
         {"\x1b[?2;0;2560;1440Sk", ReplyKind::graphics_geometry, 17, false, 2560, 1440},
-        {"\x1b[?2;3;0S", ReplyKind::graphics_unknown, 9, false, 0, 0},  // failure status
+        {"\x1b[?2;3;0S", ReplyKind::graphics_unknown, 9, false, 0, 0},      // failure status
         {"\x1b[?2;0;1000S", ReplyKind::graphics_unknown, 12, false, 0, 0},  // no height
-        {"\x1b[?1;0;256S", ReplyKind::none, 0, false, 0, 0},  // colour registers: not asked
+        {"\x1b[?1;0;256S", ReplyKind::none, 0, false, 0, 0},                // colour registers: not asked
         {"\x1b[?63;1;2;4;6;9;15;16;22;28c", ReplyKind::device_attributes, 28, true, 0, 0},
         {"\x1b[?62;c", ReplyKind::device_attributes, 7, false, 0, 0},
         {"\x1b[?1;2cq", ReplyKind::device_attributes, 7, false, 0, 0},
@@ -66,9 +66,9 @@ TEST(TerminalReplies, AnswersAreToldFromKeys) {
 }
 
 TEST(TerminalReplies, EveryBeginningOfAnAnswerWaitsForTheRest) {
-    for (const std::string_view whole :
-         {std::string_view("\x1b[?63;1;4c"), std::string_view("\x1b_Gi=31;OK\x1b\\"),
-          std::string_view("\x1b[4;544;720t"), std::string_view("\x1b[6;16;8t"), std::string_view("\x1b[?2;0;1000;1000S")}) {
+    for (const std::string_view whole : {std::string_view("\x1b[?63;1;4c"), std::string_view("\x1b_Gi=31;OK\x1b\\"),
+                                         std::string_view("\x1b[4;544;720t"), std::string_view("\x1b[6;16;8t"),
+                                         std::string_view("\x1b[?2;0;1000;1000S")}) {
         for (std::size_t length = 1; length < whole.size(); ++length) {
             EXPECT_EQ(reply_of(whole.substr(0, length)).kind, ReplyKind::incomplete)
                 << std::string(whole.substr(1)) << " cut at " << length;
@@ -154,21 +154,61 @@ TEST(TerminalChoice, GraphicsAsAskedOrWhatIsMissing) {
         {"sixel asked", {true, true, false, 0, 0, large}, TerminalProtocol::sixel, 0, Graphics::sixel, 1, ""},
         {"sixel told 4000", {true, false, false, 4000, 4000, large}, TerminalProtocol::any, 0, Graphics::sixel, 4, ""},
         {"xterm untold", {true, false, false, 0, 0, xterm}, TerminalProtocol::any, 0, Graphics::sixel, 1, ""},
-        {"kitty asked, sixel only", {true, false, false, 0, 0, xterm}, TerminalProtocol::kitty, 0, Graphics::none, 0,
+        {"kitty asked, sixel only",
+         {true, false, false, 0, 0, xterm},
+         TerminalProtocol::kitty,
+         0,
+         Graphics::none,
+         0,
          "this terminal shows no kitty graphics"},
-        {"sixel asked, kitty only", {false, true, false, 0, 0, xterm}, TerminalProtocol::sixel, 0, Graphics::none, 0,
+        {"sixel asked, kitty only",
+         {false, true, false, 0, 0, xterm},
+         TerminalProtocol::sixel,
+         0,
+         Graphics::none,
+         0,
          "this terminal shows no sixel graphics"},
-        {"plain", {false, false, false, 0, 0, xterm}, TerminalProtocol::any, 0, Graphics::none, 0,
+        {"plain",
+         {false, false, false, 0, 0, xterm},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
          "this terminal shows neither sixel nor kitty graphics"},
-        {"tmux", {false, false, true, 0, 0, xterm}, TerminalProtocol::any, 0, Graphics::none, 0,
+        {"tmux",
+         {false, false, true, 0, 0, xterm},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
          "tmux passes no graphics through; run korvel outside tmux"},
-        {"small kitty", {false, true, false, 0, 0, {50, 15, 10, 20}}, TerminalProtocol::any, 0, Graphics::none, 0,
+        {"small kitty",
+         {false, true, false, 0, 0, {50, 15, 10, 20}},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
          "the terminal is 500 \u00d7 300 pixels; the picture needs 640 \u00d7 500"},
-        {"no spare row", {true, false, false, 0, 0, {80, 30, 8, 16}}, TerminalProtocol::any, 0, Graphics::none, 0,
+        {"no spare row",
+         {true, false, false, 0, 0, {80, 30, 8, 16}},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
          "the terminal is 640 \u00d7 480 pixels; the picture needs 640 \u00d7 496"},
-        {"small images", {true, false, false, 600, 400, xterm}, TerminalProtocol::any, 0, Graphics::none, 0,
+        {"small images",
+         {true, false, false, 600, 400, xterm},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
          "the terminal shows sixel images of at most 600 \u00d7 400 pixels; the picture needs 640 \u00d7 480"},
-        {"size untold", {true, false, false, 0, 0, {80, 30, 0, 0}}, TerminalProtocol::any, 0, Graphics::none, 0,
+        {"size untold",
+         {true, false, false, 0, 0, {80, 30, 0, 0}},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
          "the terminal does not tell its size in pixels"},
     }};
     for (const Case& c : cases) {

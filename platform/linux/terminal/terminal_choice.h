@@ -23,9 +23,9 @@ inline constexpr int assumed_graphics_height = 1000;
 enum class Graphics : std::uint8_t { none, sixel, kitty };
 
 struct TerminalFindings {
-    bool sixel = false;    // sixel is among the device attributes
-    bool kitty = false;    // the kitty graphics query was answered OK
-    bool in_tmux = false;  // under tmux, which passes no graphics through
+    bool sixel = false;      // sixel is among the device attributes
+    bool kitty = false;      // the kitty graphics query was answered OK
+    bool in_tmux = false;    // under tmux, which passes no graphics through
     int graphics_width = 0;  // the largest sixel image, when told
     int graphics_height = 0;
     TerminalCells cells;

@@ -301,8 +301,8 @@ bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette) {
     const char* const term = std::getenv("TERM");
     const std::string_view term_name = term != nullptr ? term : "";
     display.findings.in_tmux = multiplexer != nullptr && *multiplexer != '\0';
-    const bool takes_titles = display.findings.in_tmux || term_name.starts_with("screen") ||
-                              term_name.starts_with("tmux");
+    const bool takes_titles =
+        display.findings.in_tmux || term_name.starts_with("screen") || term_name.starts_with("tmux");
     if (!write_all(std::string(takes_titles ? "" : kitty_query) + std::string(queries))) {
         return false;
     }

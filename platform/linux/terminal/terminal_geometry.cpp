@@ -18,8 +18,8 @@ TerminalPlacement place_in_terminal(const TerminalCells& cells, const TerminalBo
     const int height = (cells.rows - 1) * cells.cell_height;
     place.scale = std::min(width / picture_width, height / picture_height);
     if (bounds.graphics_width > 0 && bounds.graphics_height > 0) {
-        place.scale = std::min({place.scale, bounds.graphics_width / picture_width,
-                                bounds.graphics_height / picture_height});
+        place.scale =
+            std::min({place.scale, bounds.graphics_width / picture_width, bounds.graphics_height / picture_height});
     }
     if (bounds.most_scale > 0) {
         place.scale = std::min(place.scale, bounds.most_scale);
