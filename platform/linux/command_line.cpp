@@ -127,18 +127,20 @@ LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments,
         if (argument == "version" && !has_value) {
             return LaunchParse{LaunchOutcome::version, {}};
         }
+        // --scale and --window-id take a value, after '=' or as the next argument.
+        if ((argument == "scale" || argument == "window-id") && !has_value) {
+            if (i + 1 == arguments.size()) {
+                return bad(argument == "scale" ? "--scale needs a whole number" : "--window-id needs a window's ID");
+            }
+            value = arguments[++i];
+            has_value = true;
+        }
         if (argument == "terminal") {
             if (has_value && !parse_protocol(value, options.terminal_protocol)) {
                 return bad("--terminal: '" + shown(value) + "' is no graphics protocol (sixel or kitty)");
             }
             options.terminal = true;
         } else if (argument == "scale") {
-            if (!has_value) {
-                if (i + 1 == arguments.size()) {
-                    return bad("--scale needs a whole number");
-                }
-                value = arguments[++i];
-            }
             if (!parse_scale(value, options.most_scale)) {
                 return bad("--scale: '" + shown(value) + "' is not a whole number from 1 to " +
                            std::to_string(most_scale_option));
@@ -150,12 +152,6 @@ LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments,
         } else if (argument == "root" && !has_value) {
             options.root = true;
         } else if (argument == "window-id") {
-            if (!has_value) {
-                if (i + 1 == arguments.size()) {
-                    return bad("--window-id needs a window's ID");
-                }
-                value = arguments[++i];
-            }
             if (!parse_window_id(value, options.window_id)) {
                 return bad("--window-id: '" + shown(value) + "' is not a window ID");
             }
