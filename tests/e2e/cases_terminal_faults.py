@@ -139,7 +139,7 @@ def terminal_absurd_size_is_shown_at_most_at_scale_four(binary):
     huge_kitty = KITTY.with_size(200, 60, name="kitty, cells 300 x 600", cell=(300, 600))
     for persona in (huge_sixel, huge_kitty):
         with PlayedTerminal(binary, persona, arguments=("--terminal",), limits=limits) as term:
-            check(wait_until(lambda: term.whole_images > 0 or term.proc.poll() is not None, ENDS_SOON),
+            check(wait_until(lambda: term.largest_image != (0, 0) or term.proc.poll() is not None, ENDS_SOON),
                   "%s: no picture" % persona.name)
             check(term.proc.poll() is None, "%s: ended by itself with %r" % (persona.name, term.proc.poll()))
             width, height = term.largest_image

@@ -25,8 +25,8 @@ ESC = b"\x1b"
 KITTY_QUERY = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
 # Most base64 characters one kitty edit may carry.
 KITTY_EDIT_LIMIT = 4096
-# A played screen larger than this many pixels is not kept (nor are images
-# this large decoded): only what was sent is noted.
+# A played screen larger than this many pixels is not kept, nor are images
+# decoded for it: only their sizes are noted.
 MOST_KEPT_PIXELS = 16 * 1024 * 1024
 
 
@@ -452,16 +452,16 @@ class PlayedTerminal:
             self.faults.append("sixel image without its size")
             return
         self._note_size(*declared)
-        if declared[0] * declared[1] > MOST_KEPT_PIXELS:
+        placement = self.placement()
+        if placement and declared == (640 * placement[0], 480 * placement[0]):
+            self.whole_images += 1
+        if self.screen is None:
             return
         width, height, indices = decode_sixel(body)
         if (width, height) != declared:
             # Rows of the last band beyond the declared height stay empty.
             indices = b"".join(indices[y * width:y * width + declared[0]] for y in range(declared[1]))
             width, height = declared
-        placement = self.placement()
-        if placement and (width, height) == (640 * placement[0], 480 * placement[0]):
-            self.whole_images += 1
         row, column = self.cursor
         right, bottom = self._picture_corner()
         left, top = column * self.persona.cell_width, row * self.persona.cell_height
@@ -521,7 +521,7 @@ class PlayedTerminal:
         self.whole_images += 1
         width, height = int(keys[b"s"]), int(keys[b"v"])
         self._note_size(width, height)
-        if width * height > MOST_KEPT_PIXELS:
+        if self.screen is None:
             return
         data = base64.b64decode(payload)
         if keys.get(b"o") == b"z":

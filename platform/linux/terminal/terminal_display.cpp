@@ -31,7 +31,7 @@ constexpr int most_probe_ms = 200;
 // none reaches the shell; after a termination signal the last bytes get
 // this long to find room in a terminal that has stopped reading.
 constexpr int most_closing_ms = 500;
-constexpr int most_closing_after_signal_ms = 100;
+constexpr int most_closing_after_signal_ms = 200;
 // From a signal handler, the screen's way back waits this long for room.
 constexpr int at_once_ms = 20;
 // Frames sent whose round-trip answer has not come back: with this many,
