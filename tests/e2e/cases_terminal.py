@@ -119,13 +119,19 @@ def terminal_kitty_shows_the_recorders_picture_at_twice_the_size(binary):
 
 @case
 def terminal_without_graphics_or_room_is_no_display(binary):
-    for persona in (NO_GRAPHICS, TOO_SMALL):
+    # One line on standard error says what is missing, then the report.
+    small_kitty = KITTY.with_size(50, 15, name="kitty, 50 x 15")
+    rows = [(NO_GRAPHICS, "this terminal shows neither sixel nor kitty graphics"),
+            (TOO_SMALL, "the terminal is 640 \u00d7 384 pixels; the picture needs 640 \u00d7 496"),
+            (small_kitty, "the terminal is 500 \u00d7 300 pixels; the picture needs 640 \u00d7 500")]
+    for persona, missing in rows:
         with PlayedTerminal(binary, persona, typed_before_answers=b"x") as term:
             check(wait_until(lambda: PROMPT in term.output(), ENDS_SOON), "%s: no prompt; output %r"
                   % (persona.name, term.output()[-200:]))
             shown = term.output().replace(b"\r\r\n", b"\r\n")
-            check(re.search(report_pattern(b"Illegal function call") + b"\r\n" + re.escape(PROMPT) + b"$", shown),
-                  "%s: report %r" % (persona.name, shown[-120:]))
+            line = ("korvel: " + missing + "\r\n").encode()
+            check(re.search(re.escape(line) + report_pattern(b"Illegal function call") + b"\r\n" + re.escape(PROMPT) +
+                            b"$", shown), "%s: report %r" % (persona.name, shown[-200:]))
             check(b"\x1b[?1049h" not in shown and b"\x1bP" not in shown.replace(b"\x1b[?", b""),
                   "%s: drew before the report" % persona.name)
             # The key typed during the queries does not answer the prompt.
