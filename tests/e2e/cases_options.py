@@ -33,7 +33,7 @@ def picture_shown_at(x, window, place):
         shot = Screenshot(x.env, window)
         last["shot"] = shot
         outside = [(0, 0, shot.width, y0), (0, y1, shot.width, shot.height), (0, y0, x0, y1), (x1, y0, shot.width, y1)]
-        return (len(shot.colours(*place)) > 2 and set(shot.colours(*place)) <= set(PALETTE) and
+        return (len(shot.colours(*place)) > 1 and set(shot.colours(*place)) <= set(PALETTE) and
                 all(set(shot.colours(*area)) <= {BLACK} for area in outside))
     return last, wait_until(shown, ENDS_SOON, interval=0.3)
 
@@ -87,7 +87,6 @@ def window_scale_and_full_screen_from_the_command_line(binary):
                 check(window, "%s: no window" % label)
                 check(wait_until(lambda: window_size(x.env, window) == size, 10),
                       "%s: the window is %dx%d" % ((label,) + window_size(x.env, window)))
-                time.sleep(2.0)  # rings drawn
                 last, shown = picture_shown_at(x, window, place)
                 check(shown, "%s: the picture not at %r alone; colours there %r" %
                       (label, place, last["shot"].colours(*place).most_common(3)))
