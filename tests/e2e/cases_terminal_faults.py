@@ -169,7 +169,8 @@ def terminal_sent_on_in_the_background_writes_and_asks_nothing(binary):
         check(wait_until(lambda: b"shell-ready$ " in term.output(), 10), "no shell prompt: %r" % term.output())
         term.type(b"'%s' --terminal\n" % str(binary).encode())
         check(wait_until(lambda: term.round_trips > 5, ENDS_SOON), "no frames: %r" % term.output()[-300:])
-        pid = int(subprocess.run(["pgrep", "-P", str(term.proc.pid)], capture_output=True, text=True).stdout.split()[0])
+        with open("/proc/%d/task/%d/children" % (term.proc.pid, term.proc.pid)) as children:
+            pid = int(children.read().split()[0])  # the shell's one job
         os.kill(pid, signal.SIGTSTP)
         check(wait_until(lambda: process_state(pid) == "T" and not term.alternate, 5), "not stopped, or the screen taken")
         check(wait_until(lambda: b"Stopped" in term.output(), 5), "the shell did not see the stop")
