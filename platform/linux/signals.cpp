@@ -17,13 +17,18 @@ struct Replaced {
     struct sigaction previous;
 };
 
+// The named signals, then room for the real-time ones (whose numbers are
+// known only at run time), which end a process by default too.
+constexpr std::size_t named_signals = 23;
+constexpr std::size_t most_realtime_signals = 32;
+
 struct SignalRecord {
     bool saved = false;
-    std::array<Replaced, 23> replaced{{{SIGINT, {}},  {SIGQUIT, {}}, {SIGPIPE, {}}, {SIGTERM, {}},   {SIGHUP, {}},
-                                       {SIGUSR1, {}}, {SIGUSR2, {}}, {SIGALRM, {}}, {SIGVTALRM, {}}, {SIGPROF, {}},
-                                       {SIGXCPU, {}}, {SIGXFSZ, {}}, {SIGPOLL, {}}, {SIGSTKFLT, {}}, {SIGSEGV, {}},
-                                       {SIGBUS, {}},  {SIGILL, {}},  {SIGABRT, {}}, {SIGSYS, {}},    {SIGTRAP, {}},
-                                       {SIGTSTP, {}}, {SIGCONT, {}}, {SIGWINCH, {}}}};
+    std::array<Replaced, named_signals + most_realtime_signals> replaced{
+        {{SIGINT, {}},  {SIGQUIT, {}},   {SIGPIPE, {}},   {SIGTERM, {}}, {SIGHUP, {}},  {SIGUSR1, {}},
+         {SIGUSR2, {}}, {SIGALRM, {}},   {SIGVTALRM, {}}, {SIGPROF, {}}, {SIGXCPU, {}}, {SIGXFSZ, {}},
+         {SIGPOLL, {}}, {SIGSTKFLT, {}}, {SIGSEGV, {}},   {SIGBUS, {}},  {SIGILL, {}},  {SIGABRT, {}},
+         {SIGSYS, {}},  {SIGTRAP, {}},   {SIGTSTP, {}},   {SIGCONT, {}}, {SIGWINCH, {}}}};
 };
 
 SignalRecord signals;
@@ -74,6 +79,9 @@ void on_continue(int /*signal_number*/) {
 void on_resize(int /*signal_number*/) { note_terminal_resized(); }
 
 void (*handler_for(int signal_number))(int) {
+    if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX) {
+        return on_termination;
+    }
     switch (signal_number) {
     case SIGTERM:
     case SIGHUP:
@@ -109,7 +117,14 @@ void quiet_signals() {
     alternate.ss_sp = fault_stack.data();
     alternate.ss_size = fault_stack.size();
     sigaltstack(&alternate, nullptr);
+    std::size_t slot = named_signals;
+    for (int realtime = SIGRTMIN; realtime <= SIGRTMAX && slot < signals.replaced.size(); ++realtime) {
+        signals.replaced[slot++].signal_number = realtime;
+    }
     for (Replaced& entry : signals.replaced) {
+        if (entry.signal_number == 0) {
+            continue;
+        }
         sigaction(entry.signal_number, nullptr, &entry.previous);
         const bool ignorable =
             entry.signal_number == SIGINT || entry.signal_number == SIGQUIT || entry.signal_number == SIGPIPE;
@@ -132,7 +147,9 @@ void restore_signals() {
         return;
     }
     for (const Replaced& entry : signals.replaced) {
-        sigaction(entry.signal_number, &entry.previous, nullptr);
+        if (entry.signal_number != 0) {
+            sigaction(entry.signal_number, &entry.previous, nullptr);
+        }
     }
     signals.saved = false;
 }

@@ -198,7 +198,7 @@ def terminal_sent_on_in_the_background_writes_and_asks_nothing(binary):
 # --- signals that end the process ----------------------------------------------------
 
 ENDING_SIGNALS = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU,
-                  signal.SIGXFSZ]
+                  signal.SIGXFSZ, signal.SIGPOLL, signal.SIGRTMIN, signal.SIGRTMAX]
 FAULTS = [signal.SIGSEGV, signal.SIGBUS, signal.SIGILL, signal.SIGABRT]
 NO_CORE = [(resource.RLIMIT_CORE, 0)]
 
