@@ -156,13 +156,15 @@ def system_call_of(pid):
 
 
 class PlayedTerminal:
-    """Runs `binary` on a pseudo-terminal and plays `persona` for it."""
+    """Runs `binary` on a pseudo-terminal and plays `persona` for it. With
+    `controlling`, the pseudo-terminal is the controlling terminal of the
+    program's session, as a terminal's is of its shell's: keys the program
+    gives back (TIOCSTI) then reach it without root's privilege."""
 
     def __init__(self, binary, persona, env=None, arguments=(), typed_before_answers=b"", typed_after_answers=b"",
                  own_session=True, token_delay=0.0, most_scale=None, controlling=False, limits=(),
                  full_at_start=False):
-        """`controlling`: the terminal is the process's controlling terminal,
-        in a session of its own (for a shell with job control); `limits`:
+        """`controlling`: see above (a shell with job control needs it too); `limits`:
         (resource, value) pairs set on the process before it starts;
         `full_at_start`: the terminal reads nothing, and its buffer is full
         before the program starts."""
