@@ -63,7 +63,10 @@ def terminal_signal_ends_a_run_whose_output_is_stuck(binary):
         term.proc.send_signal(signal.SIGTERM)
         ended_by(term, signal.SIGTERM, ENDS_AT_ONCE)
         check_given_back(term, screen=False)
-    big = XTERM_VT340.with_size(200, 70, name="xterm 200 x 70", graphics_limit=(1600, 1200))
+    # Cells of 20 x 40: the picture at scale 4, whose whole is far more than
+    # a pseudo-terminal holds.
+    big = XTERM_VT340.with_size(200, 70, name="200 x 70 cells of 20 x 40", cell=(20, 40),
+                                graphics_limit=(4000, 4000))
     for non_blocking in (False, True):
         label = "non-blocking" if non_blocking else "blocking"
         with PlayedTerminal(binary, big, arguments=("--terminal",)) as term:
