@@ -265,10 +265,12 @@ class PlayedTerminal:
         through a file of its own (not non-blocking for the program)."""
         side = os.open(os.ttyname(self.slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
         try:
-            while True:
-                os.write(side, b"x" * 1024)
-        except BlockingIOError:
-            pass
+            for piece in (1024, 1):
+                try:
+                    while True:
+                        os.write(side, b"x" * piece)
+                except BlockingIOError:
+                    pass
         finally:
             os.close(side)
 
