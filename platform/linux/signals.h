@@ -2,7 +2,9 @@
 // SIGPIPE ignored; SIGTERM, SIGHUP and every other signal whose default ends
 // the process noted, so that the run ends in good order and then by that
 // signal; faults put the screen and the terminal back in their handler
-// before ending by the fault; and everything put back at the end.
+// before ending by the fault; a stop from outside giving the terminal back,
+// continuing and resizing noted for the display; and everything put back at
+// the end.
 #pragma once
 
 namespace korvel::platform {
@@ -12,6 +14,11 @@ void restore_signals();
 
 // The termination signal that has arrived (SIGTERM, SIGHUP, SIGUSR1, ...), or 0.
 int termination_signal();
+
+// Whether the process was continued after a stop (SIGCONT), or the
+// terminal's size changed (SIGWINCH), since the last asking.
+bool take_continued();
+bool take_resized();
 
 // Ends the process by `signal_number` with its default action.
 [[noreturn]] void die_by_signal(int signal_number);

@@ -89,8 +89,6 @@ struct TerminalDisplay {
 };
 
 TerminalDisplay display;
-volatile std::sig_atomic_t continued = 0;
-volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspensions = 0;  // stops from outside so far
 
 // Writes all of `bytes`, unless a stop from outside has meanwhile given the
@@ -228,7 +226,7 @@ bool screen_taken() {
         return false;
     }
     display.resumed = stops;
-    continued = 0;
+    static_cast<void>(take_continued());
     display.out += enter_screen;
     show_whole_again(display.changes);
     display.text_again = true;
@@ -237,14 +235,12 @@ bool screen_taken() {
 
 // What a continue or a change of size asks for.
 void catch_up_with_signals() {
-    if (continued != 0) {
-        continued = 0;
+    if (take_continued()) {
         display.out += enter_screen;
         show_whole_again(display.changes);
         display.text_again = true;
     }
-    if (resized != 0) {
-        resized = 0;
+    if (take_resized()) {
         place_picture();
         remove_images();
         show_whole_again(display.changes);
@@ -341,16 +337,11 @@ bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette) {
     return display.open;
 }
 
-bool terminal_display_open() { return display.open; }
 bool terminal_display_lost() { return display.open && display.lost; }
 
-void mark_terminal_changed(int x0, int y0, int x1, int y1) {
-    if (display.open) {
-        mark_drawn(display.changes, x0, y0, x1, y1);
-    }
-}
+void mark_terminal_changed(int x0, int y0, int x1, int y1) { mark_drawn(display.changes, x0, y0, x1, y1); }
 
-std::uint8_t* terminal_drawn_tiles() { return display.open ? display.changes.marked.data() : nullptr; }
+std::uint8_t* terminal_drawn_tiles() { return display.changes.marked.data(); }
 
 void present_terminal_frame() {
     if (!display.open || display.lost || !screen_taken()) {
@@ -447,8 +438,5 @@ void suspend_terminal_display() {
     }
     suspensions = suspensions + 1;
 }
-
-void note_terminal_continued() { continued = 1; }
-void note_terminal_resized() { resized = 1; }
 
 }  // namespace korvel::platform

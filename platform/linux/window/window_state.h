@@ -77,8 +77,6 @@ struct WindowState {
     int composed = 0;
 };
 
-WindowState& window_state();
-
 inline bool window_open(const WindowState& state) {
     return state.by_fills || state.on_surface || state.texture != nullptr;
 }
