@@ -6,8 +6,8 @@ namespace korvel::platform {
 namespace {
 
 constexpr std::string_view usage_text =
-    "Usage: korvel [--terminal | --window-keys]\n"
-    "       korvel [--root] [--window-id ID]\n"
+    "Usage: korvel [--terminal[=sixel|kitty] | --window-keys] [--scale N] [--fullscreen]\n"
+    "       korvel [--root] [--window-id ID] [--scale N]\n"
     "       korvel -h | --help | --version\n"
     "A self-running show of circle and ellipse outlines in a 640 x 480, 16-colour picture.\n"
     "\n"
@@ -16,8 +16,11 @@ constexpr std::string_view usage_text =
     "the window ends it at once. Alt+Enter switches full screen on and off.\n"
     "With standard input redirected, its first byte (or its end) ends the show instead.\n"
     "\n"
-    "  --terminal      show the picture in this terminal (sixel or kitty graphics),\n"
-    "                  even when a display server is named\n"
+    "  --terminal[=sixel|kitty]\n"
+    "                  show the picture in this terminal (sixel or kitty graphics,\n"
+    "                  or the one named), even when a display server is named\n"
+    "  --scale N       show the picture at most N times its size (1: 640 x 480)\n"
+    "  --fullscreen    start full screen (Alt+Enter switches back)\n"
     "  --window-keys   take keys from the window alone and never read standard input\n"
     "                  (for launchers, which start programs with input on /dev/null)\n"
     "  --root          draw into the window a screen locker names in XSCREENSAVER_WINDOW\n"
@@ -67,6 +70,24 @@ bool parse_window_id(std::string_view text, std::uint64_t& id) {
     return !text.empty() && error == std::errc{} && stop == end && id != 0 && id <= 0xFFFFFFFFU;
 }
 
+bool parse_scale(std::string_view text, int& scale) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, scale);
+    return !text.empty() && error == std::errc{} && stop == end && scale >= 1 && scale <= most_scale_option;
+}
+
+bool parse_protocol(std::string_view text, TerminalProtocol& protocol) {
+    if (text == "sixel") {
+        protocol = TerminalProtocol::sixel;
+        return true;
+    }
+    if (text == "kitty") {
+        protocol = TerminalProtocol::kitty;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments, LaunchOptions& options) {
@@ -106,19 +127,31 @@ LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments,
         if (argument == "version" && !has_value) {
             return LaunchParse{LaunchOutcome::version, {}};
         }
-        if (argument == "terminal" && !has_value) {
+        // --scale and --window-id take a value, after '=' or as the next argument.
+        if ((argument == "scale" || argument == "window-id") && !has_value) {
+            if (i + 1 == arguments.size()) {
+                return bad(argument == "scale" ? "--scale needs a whole number" : "--window-id needs a window's ID");
+            }
+            value = arguments[++i];
+            has_value = true;
+        }
+        if (argument == "terminal") {
+            if (has_value && !parse_protocol(value, options.terminal_protocol)) {
+                return bad("--terminal: '" + shown(value) + "' is no graphics protocol (sixel or kitty)");
+            }
             options.terminal = true;
+        } else if (argument == "scale") {
+            if (!parse_scale(value, options.most_scale)) {
+                return bad("--scale: '" + shown(value) + "' is not a whole number from 1 to " +
+                           std::to_string(most_scale_option));
+            }
+        } else if (argument == "fullscreen" && !has_value) {
+            options.full_screen = true;
         } else if (argument == "window-keys" && !has_value) {
             options.window_keys = true;
         } else if (argument == "root" && !has_value) {
             options.root = true;
         } else if (argument == "window-id") {
-            if (!has_value) {
-                if (i + 1 == arguments.size()) {
-                    return bad("--window-id needs a window's ID");
-                }
-                value = arguments[++i];
-            }
             if (!parse_window_id(value, options.window_id)) {
                 return bad("--window-id: '" + shown(value) + "' is not a window ID");
             }
@@ -129,6 +162,12 @@ LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments,
     }
     if (options.terminal && (options.root || options.window_id_given)) {
         return bad("--terminal cannot draw into a given window");
+    }
+    if (options.full_screen && options.terminal) {
+        return bad("--fullscreen is the window's: not with --terminal");
+    }
+    if (options.full_screen && into_given_window(options)) {
+        return bad("--fullscreen: a given window keeps the size it has");
     }
     if (options.window_keys && options.terminal) {
         return bad("--window-keys takes keys from a window: not with --terminal");

@@ -8,8 +8,18 @@
 
 namespace korvel::platform {
 
+// The graphics --terminal=PROTOCOL asks for; any: whichever the terminal
+// shows (kitty first).
+enum class TerminalProtocol : std::uint8_t { any, sixel, kitty };
+
+// --scale takes at most this.
+inline constexpr int most_scale_option = 1000;
+
 struct LaunchOptions {
-    bool terminal = false;     // --terminal: the terminal's graphics even with a display server named
+    bool terminal = false;  // --terminal: the terminal's graphics even with a display server named
+    TerminalProtocol terminal_protocol = TerminalProtocol::any;
+    int most_scale = 0;        // --scale N: the picture at most N times its size; 0: as large as fits
+    bool full_screen = false;  // --fullscreen: the window starts full screen
     bool window_keys = false;  // --window-keys: keys from the window alone, standard input never read
     bool root = false;         // --root: the window a screen locker names in XSCREENSAVER_WINDOW
     bool window_id_given = false;

@@ -11,6 +11,11 @@
 extern "C" __attribute__((weak)) void __sanitizer_set_report_fd(void* fd);
 
 namespace korvel::platform {
+namespace {
+
+int original_error = STDERR_FILENO;
+
+}  // namespace
 
 void divert_library_chatter() {
     static bool diverted = false;
@@ -22,9 +27,10 @@ void divert_library_chatter() {
     if (null < 0) {
         return;
     }
-    if (__sanitizer_set_report_fd != nullptr) {
-        const int original = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        if (original >= 0) {
+    const int original = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (original >= 0) {
+        original_error = original;
+        if (__sanitizer_set_report_fd != nullptr) {
             // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
             __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(original)));
         }
@@ -32,5 +38,7 @@ void divert_library_chatter() {
     dup2(null, STDERR_FILENO);
     close(null);
 }
+
+int original_standard_error() { return original_error; }
 
 }  // namespace korvel::platform

@@ -7,8 +7,11 @@
 namespace korvel::platform {
 
 // Points standard error at /dev/null for the rest of the run, before the
-// first library is opened. The program writes nothing there itself once the
-// show has started; a sanitizer's report still goes to the original stream.
+// first library is opened. A sanitizer's report, and the program's own line
+// on why no display could show the picture, still go to the original stream.
 void divert_library_chatter();
+
+// The descriptor of standard error as the program was started with it.
+int original_standard_error();
 
 }  // namespace korvel::platform

@@ -17,6 +17,7 @@
 #include "platform/linux/chosen_display.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/given_window/given_window.h"
+#include "platform/linux/output_writes.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal/terminal.h"
 #include "platform/linux/terminal/terminal_display.h"
@@ -367,23 +368,20 @@ void write_output(std::string_view bytes) {
         keep_for_after(bytes);  // the terminal shows the picture now
         return;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;  // a closed or full output: the report is lost quietly
-        }
-        done += static_cast<std::size_t>(written);
-    }
+    // A closed or full output loses the report quietly; one that takes
+    // nothing holds the run only until a termination signal.
+    static_cast<void>(write_bounded(STDOUT_FILENO, bytes, WriteBounds{}));
 }
 
 void note_drawing_call(const DrawingCall& /*call*/) {}
 
 void exit_process(int exit_code) {
     close_picture();
+    // A termination signal that came on the way out (cutting the report
+    // short, say) ends the process, as it would have ended the run.
+    if (const int signal_number = termination_signal(); signal_number != 0) {
+        die_by_signal(signal_number);
+    }
     std::_Exit(exit_code);
 }
 

@@ -1,7 +1,10 @@
 // The process's signals while the show runs: the interrupt keys' signals and
-// SIGPIPE ignored, SIGTERM and SIGHUP noted so that the run can end in good
-// order, a stop from outside giving the terminal back, continuing and
-// resizing noted for the display, and everything put back at the end.
+// SIGPIPE ignored; SIGTERM, SIGHUP and every other signal whose default ends
+// the process noted, so that the run ends in good order and then by that
+// signal; faults put the screen and the terminal back in their handler
+// before ending by the fault; a stop from outside giving the terminal back,
+// continuing and resizing noted for the display; and everything put back at
+// the end.
 #pragma once
 
 namespace korvel::platform {
@@ -9,7 +12,7 @@ namespace korvel::platform {
 void quiet_signals();
 void restore_signals();
 
-// The termination signal that has arrived (SIGTERM or SIGHUP), or 0.
+// The termination signal that has arrived (SIGTERM, SIGHUP, SIGUSR1, ...), or 0.
 int termination_signal();
 
 // Whether the process was continued after a stop (SIGCONT), or the

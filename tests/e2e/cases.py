@@ -74,7 +74,8 @@ def no_display_output_closed_or_full(binary):
 def no_display_on_terminal_waits_for_one_key(binary):
     with Korvel(binary, no_display_env(), typed_before=b"x") as run:
         check(run.wait_for_output(PROMPT), "no prompt; output %r" % run.output())
-        expected = (b"x" + re.escape(e2e_checks.TERMINAL_QUERIES) + report_pattern(b"Illegal function call") +
+        expected = (b"x" + re.escape(e2e_checks.TERMINAL_QUERIES + e2e_checks.NO_GRAPHICS_LINE) +
+                    report_pattern(b"Illegal function call") +
                     b"\r\n" + re.escape(PROMPT))
         check(re.fullmatch(expected, run.output()), "report and prompt %r" % run.output())
         # The key typed before the prompt does not answer it.

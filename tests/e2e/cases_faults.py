@@ -175,8 +175,10 @@ def library_chatter_stays_off_the_terminal(binary):
     check(err == b"", "redirected: standard error %r" % err)
     with Korvel(binary, env) as run:
         check(run.wait_for_output(PROMPT, timeout=20), "no prompt; output %r" % run.output())
-        # The terminal is asked for its graphics first (nobody answers here).
-        expected = re.escape(e2e_checks.TERMINAL_QUERIES) + REPORT_5 + b"\r\n" + re.escape(PROMPT)
+        # The terminal is asked for its graphics first (nobody answers here),
+        # and the program's own line says so.
+        expected = (re.escape(e2e_checks.TERMINAL_QUERIES + e2e_checks.NO_GRAPHICS_LINE) + REPORT_5 + b"\r\n" +
+                    re.escape(PROMPT))
         check(re.fullmatch(expected, run.output()), "terminal shows %r" % run.output())
         run.type(b" ")
         check_ended(run, 255)
@@ -379,6 +381,10 @@ def command_line_of_the_live_program(binary):
         (["--colour=red"], 2, b"", refused),
         (["show"], 2, b"", refused),
         (["--help=yes"], 2, b"", refused),
+        (["--scale", "0"], 2, b"", refused),
+        (["--terminal=svg"], 2, b"", refused),
+        (["--fullscreen", "--terminal"], 2, b"", refused),
+        (["--scale=2", "--fullscreen"], 255, REPORT_5, b""),
         (["--", "--help"], 2, b"", refused),
         (["--", "show"], 2, b"", refused),
         ([], 255, REPORT_5, b""),

@@ -119,13 +119,19 @@ def terminal_kitty_shows_the_recorders_picture_at_twice_the_size(binary):
 
 @case
 def terminal_without_graphics_or_room_is_no_display(binary):
-    for persona in (NO_GRAPHICS, TOO_SMALL):
+    # One line on standard error says what is missing, then the report.
+    small_kitty = KITTY.with_size(50, 15, name="kitty, 50 x 15")
+    rows = [(NO_GRAPHICS, "this terminal shows neither sixel nor kitty graphics"),
+            (TOO_SMALL, "the terminal is 640 \u00d7 384 pixels; the picture needs 640 \u00d7 496"),
+            (small_kitty, "the terminal is 500 \u00d7 300 pixels; the picture needs 640 \u00d7 500")]
+    for persona, missing in rows:
         with PlayedTerminal(binary, persona, typed_before_answers=b"x") as term:
             check(wait_until(lambda: PROMPT in term.output(), ENDS_SOON), "%s: no prompt; output %r"
                   % (persona.name, term.output()[-200:]))
             shown = term.output().replace(b"\r\r\n", b"\r\n")
-            check(re.search(report_pattern(b"Illegal function call") + b"\r\n" + re.escape(PROMPT) + b"$", shown),
-                  "%s: report %r" % (persona.name, shown[-120:]))
+            line = ("korvel: " + missing + "\r\n").encode()
+            check(re.search(re.escape(line) + report_pattern(b"Illegal function call") + b"\r\n" + re.escape(PROMPT) +
+                            b"$", shown), "%s: report %r" % (persona.name, shown[-200:]))
             check(b"\x1b[?1049h" not in shown and b"\x1bP" not in shown.replace(b"\x1b[?", b""),
                   "%s: drew before the report" % persona.name)
             # The key typed during the queries does not answer the prompt.
@@ -225,14 +231,14 @@ class XtermRun:
     """xterm under its own X server, running korvel with the display server
     taken out of its environment; the exit status lands in a file."""
 
-    def __init__(self, binary, env_for_korvel):
+    def __init__(self, binary, env_for_korvel, xterm=XTERM, screen="1280x1024"):
         self.folder = tempfile.TemporaryDirectory()
         self.status_file = os.path.join(self.folder.name, "status")
-        self.x = Xvfb().__enter__()
+        self.x = Xvfb(screen).__enter__()
         # The clock shim goes to korvel alone, not to xterm.
         script = 'env -u DISPLAY -u XAUTHORITY LD_PRELOAD="$2" KORVEL_FIXED_TIME="$3" "$0"; echo $? >"$1"; sleep 60'
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([*XTERM, "-e", "sh", "-c", script, binary, self.status_file,
+        self.proc = subprocess.Popen([*xterm, "-e", "sh", "-c", script, binary, self.status_file,
                                       env_for_korvel.get("LD_PRELOAD", ""), env_for_korvel.get("KORVEL_FIXED_TIME", "")],
                                      env=self.x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -295,6 +301,47 @@ def xterm_shows_the_picture_at_its_place(binary):
 
 
 @case
+def xterm_as_it_comes_at_200_by_70_shows_the_whole_picture(binary):
+    # xterm -ti vt340 with its own resources: images of at most 1000 x 1000,
+    # and no answer to the question for that size. 200 x 70 cells of 8 x 16
+    # would hold scale 2, which xterm would drop (white holes over a
+    # picture of patches): the picture goes whole at scale 1, centred.
+    xterm = ["xterm", "-ti", "vt340", "-fn", "8x16", "-geometry", "200x70"]
+    run = XtermRun(binary, shim_env(binary), xterm=xterm, screen="1920x1200")
+    try:
+        window = run.window()
+        persona = XTERM_NO_WINDOW_OPS.with_size(200, 70)
+        scale, column, row = expected_placement(persona)
+        check((scale, column, row) == (1, 60, 19), "expected placement %r" % ((scale, column, row),))
+        left, top = XTERM_BORDER + column * 8, XTERM_BORDER + row * 16
+        right, bottom = left + 640, top + 480
+        black = (0, 0, 0)
+
+        def picture_shown():
+            shot = Screenshot(run.x.env, window)
+            inside = shot.colours(left, top, right, bottom)
+            drawn = len(inside) > 3 and inside[black] > 0.8 * 640 * 480
+            return shot if drawn and run.status() is None else None
+        shot = wait_until(picture_shown, ENDS_SOON + 5, interval=0.5)
+        check(shot, "no whole picture in xterm (exit status %r)" % run.status())
+        path = os.path.join(os.environ.get("KORVEL_SHOTS", tempfile.gettempdir()), "xterm-200x70.png")
+        shot.save_png(path)
+        print("screenshot: %s" % path)
+        inside = shot.colours(left, top, right, bottom)
+        worst = max(inside, key=palette_distance)
+        check(palette_distance(worst) <= 1, "colour %r in the picture is no palette colour" % (worst,))
+        background = shot.colours(5, 5, 6, 6).most_common(1)[0][0]
+        for x, y, outside in ((left - 1, top + 100, True), (left, top + 100, False), (right, top + 100, True),
+                              (right - 1, top + 100, False), (left + 100, top - 1, True),
+                              (left + 100, bottom, True), (left + 100, bottom - 1, False)):
+            colour = shot.colours(x, y, x + 1, y + 1).most_common(1)[0][0]
+            check((colour == background) == outside, "pixel (%d, %d) is %r; xterm's background %r"
+                  % (x, y, colour, background))
+    finally:
+        run.close()
+
+
+@case
 def xterm_key_ends_the_show_in_the_bouncer_phase(binary):
     run = XtermRun(binary, shim_env(binary))
     try:
@@ -320,6 +367,8 @@ def xterm_key_ends_the_show_in_the_bouncer_phase(binary):
 
 @case
 def tmux_without_sixel_is_no_display(binary):
+    # The pane says why there is no picture before the report, and keeps the
+    # title it had (the graphics query, were it sent, would become it).
     with tempfile.TemporaryDirectory() as folder:
         status_file = os.path.join(folder, "status")
         socket = os.path.join(folder, "tmux")
@@ -327,17 +376,23 @@ def tmux_without_sixel_is_no_display(binary):
         env["TERM"] = "xterm-256color"
         tmux = ["tmux", "-S", socket, "-f", "/dev/null"]
         subprocess.run([*tmux, "new-session", "-d", "-x", "90", "-y", "34", "sh", "-c",
-                        '"$0"; echo $? >"$1"; sleep 60', binary, status_file], env=env, check=True, timeout=20)
+                        'sleep 1; "$0"; echo $? >"$1"; sleep 60', binary, status_file], env=env, check=True,
+                       timeout=20)
         try:
+            subprocess.run([*tmux, "select-pane", "-T", "title before"], env=env, check=True, timeout=20)
+
             def pane():
                 return subprocess.run([*tmux, "capture-pane", "-p"], env=env, capture_output=True,
                                       text=True).stdout
             check(wait_until(lambda: "Hit any key to return to system" in pane(), ENDS_SOON),
                   "no report in tmux: %r" % pane())
             lines = [line for line in pane().splitlines() if line.strip()]
-            check(len(lines) == 2 and re.fullmatch(
-                r"Illegal function call in module KORVEL   at address [0-9A-F]{4}:[0-9A-F]{4}", lines[0]),
-                "the pane shows %r" % lines)
+            check(len(lines) == 3 and lines[0] == "korvel: tmux passes no graphics through; run korvel outside tmux"
+                  and re.fullmatch(r"Illegal function call in module KORVEL   at address [0-9A-F]{4}:[0-9A-F]{4}",
+                                   lines[1]), "the pane shows %r" % lines)
+            title = subprocess.run([*tmux, "list-panes", "-F", "#{pane_title}"], env=env, capture_output=True,
+                                   text=True).stdout.strip()
+            check(title == "title before", "the pane's title became %r" % title)
             subprocess.run([*tmux, "send-keys", "x"], env=env, check=True)
 
             def status():

@@ -88,6 +88,48 @@ TEST(LaunchOptions, RefusalsAreOneLine) {
     }
 }
 
+TEST(LaunchOptions, ScaleFullScreenAndTheTerminalsProtocol) {
+    LaunchOptions options;
+    EXPECT_EQ(parse({}, options).outcome, LaunchOutcome::run);
+    EXPECT_EQ(options.most_scale, 0);
+    EXPECT_FALSE(options.full_screen);
+    EXPECT_EQ(options.terminal_protocol, TerminalProtocol::any);
+    ASSERT_EQ(parse({"--scale", "2", "--fullscreen"}, options).outcome, LaunchOutcome::run);
+    EXPECT_EQ(options.most_scale, 2);
+    EXPECT_TRUE(options.full_screen);
+    ASSERT_EQ(parse({"--scale=1", "--terminal=sixel"}, options).outcome, LaunchOutcome::run);
+    EXPECT_EQ(options.most_scale, 1);
+    EXPECT_TRUE(options.terminal);
+    EXPECT_EQ(options.terminal_protocol, TerminalProtocol::sixel);
+    ASSERT_EQ(parse({"--terminal=kitty"}, options).outcome, LaunchOutcome::run);
+    EXPECT_EQ(options.terminal_protocol, TerminalProtocol::kitty);
+    ASSERT_EQ(parse({"--root", "--scale", "3"}, options).outcome, LaunchOutcome::run);
+    EXPECT_EQ(options.most_scale, 3);
+    const std::vector<std::vector<std::string_view>> refused = {
+        {"--scale"},
+        {"--scale", "0"},
+        {"--scale", "-1"},
+        {"--scale", "2x"},
+        {"--scale=1001"},
+        {"--scale="},
+        {"--fullscreen=yes"},
+        {"--terminal=Sixel"},
+        {"--terminal="},
+        {"--terminal=iterm"},
+        {"--fullscreen", "--terminal"},
+        {"--fullscreen", "--root"},
+        {"--window-id", "5", "--fullscreen"},
+    };
+    for (const auto& arguments : refused) {
+        const LaunchParse parsed = parse(arguments, options);
+        EXPECT_EQ(parsed.outcome, LaunchOutcome::bad) << arguments[0] << (arguments.size() > 1 ? arguments[1] : "");
+        EXPECT_EQ(parsed.message.find('\n'), std::string::npos) << parsed.message;
+    }
+    EXPECT_NE(launch_usage().find("--scale N"), std::string_view::npos);
+    EXPECT_NE(launch_usage().find("--fullscreen"), std::string_view::npos);
+    EXPECT_NE(launch_usage().find("--terminal[=sixel|kitty]"), std::string_view::npos);
+}
+
 // However long what is echoed, the line stays short.
 TEST(LaunchOptions, LongValuesAreCutInTheirMessage) {
     const std::string long_value(100000, '7');

@@ -61,12 +61,12 @@ TEST(FrameClock, FramesAreSixtiethsOfASecond) {
 }
 
 TEST(PictureGeometry, StartingScaleFitsTheDesktopComfortably) {
-    EXPECT_EQ(starting_scale(1280, 1024), 1);
-    EXPECT_EQ(starting_scale(1920, 1080), 2);
-    EXPECT_EQ(starting_scale(3840, 2160), 4);
-    EXPECT_EQ(starting_scale(2560, 1440), 2);
-    EXPECT_EQ(starting_scale(800, 600), 1);
-    EXPECT_EQ(starting_scale(320, 200), 1);
+    EXPECT_EQ(starting_scale(1280, 1024, 0), 1);
+    EXPECT_EQ(starting_scale(1920, 1080, 0), 2);
+    EXPECT_EQ(starting_scale(3840, 2160, 0), 4);
+    EXPECT_EQ(starting_scale(2560, 1440, 0), 2);
+    EXPECT_EQ(starting_scale(800, 600, 0), 1);
+    EXPECT_EQ(starting_scale(320, 200, 0), 1);
 }
 
 void expect_placement(const Placement& got, const Placement& expected, int width, int height) {
@@ -92,7 +92,7 @@ TEST(PictureGeometry, WholeScaleLetterboxedAndCentredNeverBelowOne) {
         {639, 240, {0, -120, 640, 480}},
     };
     for (const Case& test : cases) {
-        expect_placement(place_picture(test.width, test.height), test.expected, test.width, test.height);
+        expect_placement(place_picture(test.width, test.height, 0), test.expected, test.width, test.height);
     }
 }
 
@@ -111,8 +111,18 @@ TEST(PictureGeometry, AGivenWindowSmallerThanThePictureGetsItShrunk) {
         {0, 0, {0, 0, 0, 0}},
     };
     for (const Case& test : cases) {
-        expect_placement(fit_picture(test.width, test.height), test.expected, test.width, test.height);
+        expect_placement(fit_picture(test.width, test.height, 0), test.expected, test.width, test.height);
     }
+}
+
+TEST(PictureGeometry, AScaleAskedForIsTheLargest) {
+    EXPECT_EQ(starting_scale(3840, 2160, 2), 2);
+    EXPECT_EQ(starting_scale(3840, 2160, 9), 4);
+    EXPECT_EQ(starting_scale(1280, 1024, 3), 1);
+    expect_placement(place_picture(1920, 1080, 1), Placement{640, 300, 640, 480}, 1920, 1080);
+    expect_placement(place_picture(3840, 2160, 3), Placement{960, 360, 1920, 1440}, 3840, 2160);
+    expect_placement(fit_picture(2600, 2000, 2), Placement{660, 520, 1280, 960}, 2600, 2000);
+    expect_placement(fit_picture(320, 240, 1), Placement{0, 0, 320, 240}, 320, 240);
 }
 
 TEST(DisplayChoice, NoDisplayNamedMeansNoWindow) {

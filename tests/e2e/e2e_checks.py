@@ -9,7 +9,10 @@ from korvel_e2e import find_window
 ENDS_SOON = 15
 PROMPT = b"Hit any key to return to system"
 # What the program asks a terminal before it takes it for no display.
-TERMINAL_QUERIES = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[16t\x1b[c"
+TERMINAL_QUERIES = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[16t\x1b[?2;1S\x1b[c"
+# What it says on standard error, before the report, of a terminal that
+# answers none of them.
+NO_GRAPHICS_LINE = b"korvel: this terminal shows neither sixel nor kitty graphics\r\n"
 
 CASES = {}
 TIMING = None  # the show's virtual timing, from the recorder (set before a case runs)

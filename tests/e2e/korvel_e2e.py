@@ -79,8 +79,12 @@ def process_state(pid):
 
 def no_display_env():
     env = dict(os.environ)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
+    # Nor the tmux the tests may run in: the program asks a terminal under
+    # tmux other questions.
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY", "TMUX", "TMUX_PANE"):
         env.pop(name, None)
+    if env.get("TERM", "").startswith(("screen", "tmux")):
+        env["TERM"] = "xterm-256color"
     return env
 
 

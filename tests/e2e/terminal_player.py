@@ -10,6 +10,7 @@ import fcntl
 import os
 import pty
 import re
+import resource as resource_module
 import select
 import struct
 import subprocess
@@ -24,6 +25,9 @@ ESC = b"\x1b"
 KITTY_QUERY = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
 # Most base64 characters one kitty edit may carry.
 KITTY_EDIT_LIMIT = 4096
+# A played screen larger than this many pixels is not kept, nor are images
+# decoded for it: only their sizes are noted.
+MOST_KEPT_PIXELS = 16 * 1024 * 1024
 
 
 class Persona:
@@ -31,7 +35,7 @@ class Persona:
     knows the kitty protocol, its size in cells and a cell's in pixels."""
 
     def __init__(self, name, attributes, kitty, columns, rows, cell_width, cell_height, tells_pixels=True,
-                 answers_sizes=True):
+                 answers_sizes=True, graphics_limit=None):
         self.name = name
         self.attributes = attributes
         self.kitty = kitty
@@ -41,6 +45,14 @@ class Persona:
         self.cell_height = cell_height
         self.tells_pixels = tells_pixels  # the pixel size in the system's window size
         self.answers_sizes = answers_sizes  # answers CSI 14 t and CSI 16 t
+        # The largest sixel image it shows (width, height), told when asked
+        # (CSI ? 2 ; 1 S); None: it does not answer that question.
+        self.graphics_limit = graphics_limit
+
+    def with_size(self, columns, rows, name=None, cell=None, graphics_limit=None):
+        cell_width, cell_height = cell or (self.cell_width, self.cell_height)
+        return Persona(name or self.name, self.attributes, self.kitty, columns, rows, cell_width, cell_height,
+                       self.tells_pixels, self.answers_sizes, graphics_limit or self.graphics_limit)
 
 
 XTERM_VT340 = Persona("xterm -ti vt340", b"\x1b[?63;1;2;4;6;9;15;16;22;28c", False, 90, 34, 8, 16)
@@ -51,14 +63,31 @@ NO_GRAPHICS = Persona("no graphics", b"\x1b[?1;2c", False, 100, 40, 8, 16, tells
 XTERM_NO_WINDOW_OPS = Persona("xterm -ti vt340, no window operations", b"\x1b[?63;1;2;4;6;9;15;16;22;28c", False,
                               90, 34, 8, 16, answers_sizes=False)
 TOO_SMALL = Persona("xterm -ti vt340, 80 x 24", b"\x1b[?63;1;2;4;6;9;15;16;22;28c", False, 80, 24, 8, 16)
+# The largest scale the program shows in a terminal, whatever its size.
+MOST_TERMINAL_SCALE = 4
+# What an xterm-like sixel terminal that does not tell its largest graphic
+# is taken to show (xterm's own default).
+ASSUMED_GRAPHICS_LIMIT = (1000, 1000)
 
 
-def expected_placement(persona):
-    """The largest whole scale above one spare row, top-left on a cell,
-    centred: (scale, column, row), or None when the picture does not fit."""
+def graphics_limit(persona):
+    """The largest image the program may send the terminal, or None."""
+    if persona.kitty:
+        return None
+    return persona.graphics_limit or ASSUMED_GRAPHICS_LIMIT
+
+
+def expected_placement(persona, most_scale=None):
+    """The largest whole scale above one spare row, within the terminal's
+    largest graphic and at most MOST_TERMINAL_SCALE (and `most_scale`), its
+    top-left on a cell, centred: (scale, column, row), or None when the
+    picture does not fit."""
     width = persona.columns * persona.cell_width
     height = (persona.rows - 1) * persona.cell_height
-    scale = min(width // 640, height // 480)
+    scale = min(width // 640, height // 480, MOST_TERMINAL_SCALE, most_scale or MOST_TERMINAL_SCALE)
+    limit = graphics_limit(persona)
+    if limit:
+        scale = min(scale, limit[0] // 640, limit[1] // 480)
     if scale < 1:
         return None
     column = (width - 640 * scale) // 2 // persona.cell_width
@@ -115,6 +144,17 @@ def sixel_raster_size(sequence):
     return (int(found.group(1)), int(found.group(2))) if found else None
 
 
+def system_call_of(pid):
+    """The number of the system call process `pid` waits in, or None while
+    it runs (or once it has ended)."""
+    try:
+        with open("/proc/%d/syscall" % pid) as call:
+            first = call.read().split()[0]
+    except (OSError, IndexError):
+        return None
+    return int(first) if first.isdigit() else None
+
+
 class PlayedTerminal:
     """Runs `binary` on a pseudo-terminal and plays `persona` for it. With
     `controlling`, the pseudo-terminal is the controlling terminal of the
@@ -122,11 +162,17 @@ class PlayedTerminal:
     gives back (TIOCSTI) then reach it without root's privilege."""
 
     def __init__(self, binary, persona, env=None, arguments=(), typed_before_answers=b"", typed_after_answers=b"",
-                 own_session=True, token_delay=0.0, controlling=False):
+                 own_session=True, token_delay=0.0, most_scale=None, controlling=False, limits=(),
+                 full_at_start=False):
+        """`controlling`: see above (a shell with job control needs it too); `limits`:
+        (resource, value) pairs set on the process before it starts;
+        `full_at_start`: the terminal reads nothing, and its buffer is full
+        before the program starts."""
         self.persona = persona
+        self.most_scale = most_scale  # the scale asked for on the command line
         self.width = persona.columns * persona.cell_width
         self.height = persona.rows * persona.cell_height
-        self.screen = bytearray(self.width * self.height)  # colour index a pixel; 0 where nothing is drawn
+        self.screen = self._blank_screen()  # colour index a pixel; 0 where nothing is drawn
         self.text = {}  # (row, column) -> character, 0-based
         self.cursor = (0, 0)
         self.alternate = False
@@ -143,6 +189,8 @@ class PlayedTerminal:
         self.kitty_full = 0
         self.whole_images = 0  # sixel images of the whole picture, and kitty images
         self.longest_edit = 0
+        self.largest_image = (0, 0)  # the largest image sent, in pixels
+        self.graphics_questions = 0  # questions for the largest graphic
         self.snapshots = []  # the picture's place each time the screen was cleared while showing
         self.events = []  # ('enter' | 'leave' | 'clear', time)
         self.kitty_image = None  # (width, height, indices)
@@ -154,29 +202,46 @@ class PlayedTerminal:
         self._typed_after = typed_after_answers
         self._answered_probe = False
         self._lock = threading.Lock()
+        self._reading = threading.Event()  # cleared: the terminal stops reading, as a stuck one does
+        self._reading.set()
+        self._closing = False
         self.master, self.slave = pty.openpty()
         self.resize(persona.columns, persona.rows)
         self.stty_before = self.stty()
+        if full_at_start:
+            self._reading.clear()
+            self._fill()
         self.started = time.monotonic()
         # A process group of its own in this session takes stop signals; in a
         # session of its own it would be orphaned, and they would be dropped.
         group = {"start_new_session": True} if own_session else {"process_group": 0}
-        command = [str(binary), *arguments]
-        if controlling:
-            # setsid(1) makes the session and takes its standard input as the
-            # session's terminal, then runs the program in its own place.
-            group, command = {}, ["setsid", "--ctty", *command]
-        self.proc = subprocess.Popen(command, stdin=self.slave, stdout=self.slave,
+        slave = self.slave
+
+        def before_start():
+            if controlling:
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            for resource, value in limits:
+                resource_module.setrlimit(resource, (value, value))
+        if controlling or limits:
+            group = {} if controlling else group
+            group["preexec_fn"] = before_start
+        self.proc = subprocess.Popen([str(binary), *arguments], stdin=self.slave, stdout=self.slave,
                                      stderr=self.slave, env=env if env is not None else no_display_env(), **group)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
     # --- the terminal's side -------------------------------------------------
 
+    def _blank_screen(self):
+        count = self.width * self.height
+        return bytearray(count) if count <= MOST_KEPT_PIXELS else None
+
+    def placement(self):
+        return expected_placement(self.persona, self.most_scale)
+
     def resize(self, columns, rows):
-        self.persona = Persona(self.persona.name, self.persona.attributes, self.persona.kitty, columns, rows,
-                               self.persona.cell_width, self.persona.cell_height, self.persona.tells_pixels,
-                               self.persona.answers_sizes)
+        self.persona = self.persona.with_size(columns, rows)
         pixels = (columns * self.persona.cell_width, rows * self.persona.cell_height)
         if not self.persona.tells_pixels:
             pixels = (0, 0)
@@ -184,7 +249,7 @@ class PlayedTerminal:
         with self._lock:
             self.width = columns * self.persona.cell_width
             self.height = rows * self.persona.cell_height
-            self.screen = bytearray(self.width * self.height)
+            self.screen = self._blank_screen()
 
     def type(self, data):
         os.write(self.master, data)
@@ -195,8 +260,33 @@ class PlayedTerminal:
         except OSError:
             pass
 
+    def _fill(self):
+        """Writes to the terminal's program side until it takes no more,
+        through a file of its own (not non-blocking for the program)."""
+        side = os.open(os.ttyname(self.slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        try:
+            for piece in (1024, 1):
+                try:
+                    while True:
+                        os.write(side, b"x" * piece)
+                except BlockingIOError:
+                    pass
+        finally:
+            os.close(side)
+
+    def stop_reading(self):
+        """From now on the terminal takes nothing more: the program's
+        output fills the terminal's buffer, and its writes block."""
+        self._reading.clear()
+
+    def resume_reading(self):
+        self._reading.set()
+
     def _read(self):
         while True:
+            self._reading.wait()
+            if self._closing:
+                return
             try:
                 chunk = os.read(self.master, 65536)
             except OSError:
@@ -308,6 +398,11 @@ class PlayedTerminal:
             self.cursor_hidden = final == b"l"
         elif final == b"m":
             pass
+        elif final == b"S" and private and numbers == [2, 1]:
+            self.queries.append("largest graphic")
+            self.graphics_questions += 1
+            if self.persona.graphics_limit:
+                self._answer(b"\x1b[?2;0;%d;%dS" % self.persona.graphics_limit)
         else:
             self.faults.append("unexpected control sequence %r%r" % (parameters, final))
 
@@ -325,14 +420,14 @@ class PlayedTerminal:
         self._answer(self._typed_after)
 
     def _clear(self, now):
-        if any(self.screen) or self.kitty_image is not None:
+        if self.screen is not None and (any(self.screen) or self.kitty_image is not None):
             self.snapshots.append(self.picture())
-        self.screen = bytearray(self.width * self.height)
+        self.screen = self._blank_screen()
         self.text = {}
         self.events.append(("clear", now))
 
     def _place(self, left, top, width, height, indices):
-        placement = expected_placement(self.persona)
+        placement = self.placement()
         if placement is None:
             self.drawn_outside.append((left, top, width, height))
             return
@@ -341,6 +436,8 @@ class PlayedTerminal:
         py = row * self.persona.cell_height
         if left < px or top < py or left + width > px + 640 * scale or top + height > py + 480 * scale:
             self.drawn_outside.append((left, top, width, height))
+        if self.screen is None:
+            return
         for y in range(height):
             if not 0 <= top + y < self.height:
                 continue
@@ -354,18 +451,21 @@ class PlayedTerminal:
             self.faults.append("device control string that is no sixel image: %r" % body[:16])
             return
         self.sixel_images += 1
-        width, height, indices = decode_sixel(body)
         declared = sixel_raster_size(body)
         if declared is None:
             self.faults.append("sixel image without its size")
             return
+        self._note_size(*declared)
+        placement = self.placement()
+        if placement and declared == (640 * placement[0], 480 * placement[0]):
+            self.whole_images += 1
+        if self.screen is None:
+            return
+        width, height, indices = decode_sixel(body)
         if (width, height) != declared:
             # Rows of the last band beyond the declared height stay empty.
             indices = b"".join(indices[y * width:y * width + declared[0]] for y in range(declared[1]))
             width, height = declared
-        placement = expected_placement(self.persona)
-        if placement and (width, height) == (640 * placement[0], 480 * placement[0]):
-            self.whole_images += 1
         row, column = self.cursor
         right, bottom = self._picture_corner()
         left, top = column * self.persona.cell_width, row * self.persona.cell_height
@@ -375,9 +475,13 @@ class PlayedTerminal:
                                % (width, height, row, column))
         self._place(column * self.persona.cell_width, row * self.persona.cell_height, width, height, indices)
 
+    def _note_size(self, width, height):
+        if width * height > self.largest_image[0] * self.largest_image[1]:
+            self.largest_image = (width, height)
+
     def _picture_corner(self):
         """The bottom right corner of the picture's place, in pixels."""
-        placement = expected_placement(self.persona)
+        placement = self.placement()
         if placement is None:
             return -1, -1
         scale, column, row = placement
@@ -419,12 +523,15 @@ class PlayedTerminal:
     def _kitty_image(self, keys, payload):
         self.kitty_full += 1
         self.whole_images += 1
+        width, height = int(keys[b"s"]), int(keys[b"v"])
+        self._note_size(width, height)
+        if self.screen is None:
+            return
         data = base64.b64decode(payload)
         if keys.get(b"o") == b"z":
             data = zlib.decompress(data)
         else:
             self.faults.append("whole picture sent without compression")
-        width, height = int(keys[b"s"]), int(keys[b"v"])
         indices = self._rgb_indices(data, width * height)
         self.kitty_image = (width, height, bytearray(indices))
         row, column = self.cursor
@@ -466,8 +573,8 @@ class PlayedTerminal:
         """The 640 x 480 picture as the terminal shows it at its expected
         place, one colour index a pixel (sampled at the top-left of each
         scaled pixel)."""
-        placement = expected_placement(self.persona)
-        if placement is None:
+        placement = self.placement()
+        if placement is None or self.screen is None:
             return None
         scale, column, row = placement
         px = column * self.persona.cell_width
@@ -513,6 +620,15 @@ class PlayedTerminal:
     def elapsed(self):
         return time.monotonic() - self.started
 
+    def cpu_seconds(self):
+        """The processor time the program has taken so far."""
+        with open("/proc/%d/stat" % self.proc.pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def system_call(self):
+        return system_call_of(self.proc.pid)
+
     def wait(self, timeout):
         try:
             code = self.proc.wait(timeout)
@@ -525,11 +641,19 @@ class PlayedTerminal:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        for fd in (self.slave, self.master):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+        # The reader ends before the terminal's descriptors go: were it to read
+        # after, it would read whatever file next took their numbers.
+        self._closing = True
+        self._reading.set()
+        try:
+            os.close(self.slave)
+        except OSError:
+            pass
+        self._reader.join(5)
+        try:
+            os.close(self.master)
+        except OSError:
+            pass
 
     def __enter__(self):
         return self

@@ -11,6 +11,7 @@
 
 #include "platform/linux/terminal/kitty_image.h"
 #include "platform/linux/terminal/sixel_image.h"
+#include "platform/linux/terminal/terminal_choice.h"
 #include "platform/linux/terminal/terminal_geometry.h"
 #include "platform/linux/terminal/terminal_replies.h"
 #include "services/screen.h"
@@ -32,7 +33,12 @@ struct ReplyCase {
 };
 
 TEST(TerminalReplies, AnswersAreToldFromKeys) {
-    const std::array<ReplyCase, 12> cases{{
+    const std::array<ReplyCase, 17> cases{{
+        {"\x1b[?2;0;1000;1000S", ReplyKind::graphics_geometry, 17, false, 1000, 1000},
+        {"\x1b[?2;0;2560;1440Sk", ReplyKind::graphics_geometry, 17, false, 2560, 1440},
+        {"\x1b[?2;3;0S", ReplyKind::graphics_unknown, 9, false, 0, 0},      // failure status
+        {"\x1b[?2;0;1000S", ReplyKind::graphics_unknown, 12, false, 0, 0},  // no height
+        {"\x1b[?1;0;256S", ReplyKind::none, 0, false, 0, 0},                // colour registers: not asked
         {"\x1b[?63;1;2;4;6;9;15;16;22;28c", ReplyKind::device_attributes, 28, true, 0, 0},
         {"\x1b[?62;c", ReplyKind::device_attributes, 7, false, 0, 0},
         {"\x1b[?1;2cq", ReplyKind::device_attributes, 7, false, 0, 0},
@@ -61,7 +67,8 @@ TEST(TerminalReplies, AnswersAreToldFromKeys) {
 
 TEST(TerminalReplies, EveryBeginningOfAnAnswerWaitsForTheRest) {
     for (const std::string_view whole : {std::string_view("\x1b[?63;1;4c"), std::string_view("\x1b_Gi=31;OK\x1b\\"),
-                                         std::string_view("\x1b[4;544;720t"), std::string_view("\x1b[6;16;8t")}) {
+                                         std::string_view("\x1b[4;544;720t"), std::string_view("\x1b[6;16;8t"),
+                                         std::string_view("\x1b[?2;0;1000;1000S")}) {
         for (std::size_t length = 1; length < whole.size(); ++length) {
             EXPECT_EQ(reply_of(whole.substr(0, length)).kind, ReplyKind::incomplete)
                 << std::string(whole.substr(1)) << " cut at " << length;
@@ -89,7 +96,7 @@ TEST(TerminalGeometry, LargestWholeScaleAboveOneSpareRowOnCellBounds) {
         {{100, 40, 0, 0}, false, 0, 0, 0},    // cell size unknown
     }};
     for (const Case& c : cases) {
-        const TerminalPlacement place = place_in_terminal(c.cells);
+        const TerminalPlacement place = place_in_terminal(c.cells, TerminalBounds{});
         EXPECT_EQ(place.fits, c.fits) << c.cells.columns << " x " << c.cells.rows;
         EXPECT_EQ(place.scale, c.scale);
         EXPECT_EQ(place.column, c.column);
@@ -99,10 +106,127 @@ TEST(TerminalGeometry, LargestWholeScaleAboveOneSpareRowOnCellBounds) {
     }
 }
 
+TEST(TerminalGeometry, ScaleStaysWithinTheLargestImageAndTheScaleAsked) {
+    struct Case {
+        TerminalCells cells;
+        TerminalBounds bounds;
+        bool fits = false;
+        int scale = 0;
+        int column = 0;
+        int row = 0;
+    };
+    const std::array<Case, 6> cases{{
+        // 1600 x 1104 holds scale 2, but no image over 1000 x 1000 shows.
+        {{200, 70, 8, 16}, {1000, 1000, 0}, true, 1, 60, 19},
+        {{200, 70, 8, 16}, {1600, 1200, 0}, true, 2, 20, 4},
+        {{200, 70, 8, 16}, {0, 0, 1}, true, 1, 60, 19},
+        {{200, 70, 8, 16}, {600, 1000, 0}, false, 0, 0, 0},
+        // Cells of 300 x 600 would give scale 73.
+        {{200, 60, 300, 600}, {0, 0, 4}, true, 4, 95, 27},
+        {{200, 60, 5000, 600}, {0, 0, 4}, false, 0, 0, 0},  // no believable cell
+    }};
+    for (const Case& c : cases) {
+        const TerminalPlacement place = place_in_terminal(c.cells, c.bounds);
+        SCOPED_TRACE(std::to_string(c.bounds.graphics_width) + " x " + std::to_string(c.bounds.graphics_height) +
+                     ", at most " + std::to_string(c.bounds.most_scale));
+        EXPECT_EQ(place.fits, c.fits);
+        EXPECT_EQ(place.scale, c.scale);
+        EXPECT_EQ(place.column, c.column);
+        EXPECT_EQ(place.row, c.row);
+    }
+}
+
+TEST(TerminalChoice, GraphicsAsAskedOrWhatIsMissing) {
+    struct Case {
+        const char* name;
+        TerminalFindings findings;
+        TerminalProtocol wanted;
+        int most_scale;
+        Graphics graphics;
+        int scale;
+        std::string_view missing;
+    };
+    const TerminalCells xterm{200, 70, 8, 16};
+    const TerminalCells large{400, 100, 10, 20};  // 4000 x 1980
+    const std::array<Case, 13> cases{{
+        {"kitty first", {true, true, false, 0, 0, large}, TerminalProtocol::any, 0, Graphics::kitty, 4, ""},
+        {"kitty at most 2", {true, true, false, 0, 0, large}, TerminalProtocol::any, 2, Graphics::kitty, 2, ""},
+        {"sixel asked", {true, true, false, 0, 0, large}, TerminalProtocol::sixel, 0, Graphics::sixel, 1, ""},
+        {"sixel told 4000", {true, false, false, 4000, 4000, large}, TerminalProtocol::any, 0, Graphics::sixel, 4, ""},
+        {"xterm untold", {true, false, false, 0, 0, xterm}, TerminalProtocol::any, 0, Graphics::sixel, 1, ""},
+        {"kitty asked, sixel only",
+         {true, false, false, 0, 0, xterm},
+         TerminalProtocol::kitty,
+         0,
+         Graphics::none,
+         0,
+         "this terminal shows no kitty graphics"},
+        {"sixel asked, kitty only",
+         {false, true, false, 0, 0, xterm},
+         TerminalProtocol::sixel,
+         0,
+         Graphics::none,
+         0,
+         "this terminal shows no sixel graphics"},
+        {"plain",
+         {false, false, false, 0, 0, xterm},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
+         "this terminal shows neither sixel nor kitty graphics"},
+        {"tmux",
+         {false, false, true, 0, 0, xterm},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
+         "tmux passes no graphics through; run korvel outside tmux"},
+        {"small kitty",
+         {false, true, false, 0, 0, {50, 15, 10, 20}},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
+         "the terminal is 500 \u00d7 300 pixels; the picture needs 640 \u00d7 500"},
+        {"no spare row",
+         {true, false, false, 0, 0, {80, 30, 8, 16}},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
+         "the terminal is 640 \u00d7 480 pixels; the picture needs 640 \u00d7 496"},
+        {"small images",
+         {true, false, false, 600, 400, xterm},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
+         "the terminal shows sixel images of at most 600 \u00d7 400 pixels; the picture needs 640 \u00d7 480"},
+        {"size untold",
+         {true, false, false, 0, 0, {80, 30, 0, 0}},
+         TerminalProtocol::any,
+         0,
+         Graphics::none,
+         0,
+         "the terminal does not tell its size in pixels"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TerminalChoice choice = choose_terminal_graphics(c.findings, c.wanted, c.most_scale);
+        EXPECT_EQ(choice.graphics, c.graphics);
+        EXPECT_EQ(choice.missing, c.missing);
+        if (c.graphics != Graphics::none) {
+            EXPECT_TRUE(choice.place.fits);
+            EXPECT_EQ(choice.place.scale, c.scale);
+        }
+    }
+}
+
 TEST(TerminalGeometry, ChangedPartsGrowToCellsWithinThePicture) {
     // Cells of 9 x 18 at scale 1, the picture at column 0, row 1 (18 px).
     const TerminalCells cells{72, 30, 9, 18};
-    const TerminalPlacement place = place_in_terminal(cells);
+    const TerminalPlacement place = place_in_terminal(cells, TerminalBounds{});
     ASSERT_TRUE(place.fits);
     ASSERT_EQ(place.x, 0);
     ASSERT_EQ(place.y, 18);

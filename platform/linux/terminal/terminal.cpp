@@ -211,15 +211,16 @@ bool take_terminal_key(Key& key) {
 
 void discard_terminal_keys() {
     terminal.pending_count = 0;
+    if (!terminal.quiet_now) {
+        return;  // not the run's now: in the background a read would stop it
+    }
     if (terminal_answers().expecting) {
         // Answers still on their way are taken out, not thrown away.
         static_cast<void>(gather_terminal_input(0));
         forget_typed_bytes();
         return;
     }
-    if (terminal.quiet_now) {
-        tcflush(STDIN_FILENO, TCIFLUSH);
-    }
+    tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 bool terminal_key_ready() {

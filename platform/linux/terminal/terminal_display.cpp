@@ -5,17 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <ctime>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/changes/picture_changes.h"
+#include "platform/linux/command_line.h"
+#include "platform/linux/library_chatter.h"
+#include "platform/linux/output_writes.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal/kitty_image.h"
 #include "platform/linux/terminal/sixel_image.h"
 #include "platform/linux/terminal/terminal.h"
+#include "platform/linux/terminal/terminal_choice.h"
 #include "platform/linux/terminal/terminal_geometry.h"
 #include "platform/linux/terminal/terminal_input.h"
 
@@ -25,8 +28,12 @@ namespace {
 // All the asking at start takes at most this long.
 constexpr int most_probe_ms = 200;
 // At the end, answers still due are waited for this long at most, so that
-// none reaches the shell.
+// none reaches the shell; after a termination signal the last bytes get
+// this long to find room in a terminal that has stopped reading.
 constexpr int most_closing_ms = 500;
+constexpr int most_closing_after_signal_ms = 200;
+// From a signal handler, the screen's way back waits this long for room.
+constexpr int at_once_ms = 20;
 // Frames sent whose round-trip answer has not come back: with this many,
 // further changes wait and are sent together once the terminal catches up.
 constexpr int most_frames_in_flight = 2;
@@ -41,16 +48,15 @@ constexpr std::size_t most_rects = 48;
 // cells of pixels: an image's header and palette cost about as much.
 constexpr int joining_cells = 3;
 
+constexpr std::string_view kitty_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr std::string_view queries =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // the graphics protocol
-    "\x1b[14t"                                    // the text area in pixels
-    "\x1b[16t"                                    // a cell in pixels
-    "\x1b[c";                                     // device attributes, answered last
+    "\x1b[14t"    // the text area in pixels
+    "\x1b[16t"    // a cell in pixels
+    "\x1b[?2;1S"  // the largest sixel image
+    "\x1b[c";     // device attributes, answered last
 constexpr std::string_view round_trip_token = "\x1b[c";
 constexpr std::string_view enter_screen = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr std::string_view leave_screen = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
-
-enum class Graphics : std::uint8_t { sixel, kitty };
 
 // A line of the report, kept to be written again over a picture sent anew.
 struct TextLine {
@@ -62,7 +68,12 @@ struct TextLine {
 struct TerminalDisplay {
     bool open = false;
     bool lost = false;
+    // Stops from outside whose screen has been taken again: while fewer
+    // than `suspensions`, the screen is the shell's (stopped, or continued
+    // in the background) and nothing is written or read.
+    std::sig_atomic_t resumed = 0;
     Graphics graphics = Graphics::sixel;
+    TerminalFindings findings;
     const std::uint8_t* pixels = nullptr;
     const Rgb6* palette = nullptr;
     PictureChanges changes;
@@ -80,35 +91,30 @@ struct TerminalDisplay {
 TerminalDisplay display;
 volatile std::sig_atomic_t suspensions = 0;  // stops from outside so far
 
-std::int64_t monotonic_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // Writes all of `bytes`, unless a stop from outside has meanwhile given the
-// screen back (the rest would land outside its escape) or, with
-// `until_ending`, the run is ending. False when the terminal cannot be
-// written to.
-bool write_all(std::string_view bytes, bool until_ending = true) {
-    const std::sig_atomic_t suspended_before = suspensions;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (written > 0) {
-            done += static_cast<std::size_t>(written);
-        } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
-            return false;
-        }
-        if (suspensions != suspended_before || (until_ending && termination_signal() != 0)) {
-            return true;
-        }
-    }
-    return true;
+// screen back (the rest would land outside its escape) or the run is
+// ending. False when the terminal cannot be written to.
+bool write_all(std::string_view bytes) {
+    WriteBounds bounds;
+    bounds.watched = &suspensions;
+    bounds.watched_value = suspensions;
+    return write_bounded(STDOUT_FILENO, bytes, bounds) != WriteEnd::failed;
 }
 
-void send_out(bool until_ending = true) {
-    if (!display.lost && !display.out.empty() && !write_all(display.out, until_ending)) {
+void send_out() {
+    if (!display.lost && !display.out.empty() && !write_all(display.out)) {
+        display.lost = true;
+    }
+    display.out.clear();
+}
+
+// The last bytes on the way out: written within `deadline_ms`, else the
+// terminal counts as lost (it takes nothing, and answers will not come).
+void send_out_before(std::int64_t deadline_ms) {
+    WriteBounds bounds;
+    bounds.until_ending = false;
+    bounds.deadline_ms = deadline_ms;
+    if (!display.lost && !display.out.empty() && write_bounded(STDOUT_FILENO, display.out, bounds) != WriteEnd::all) {
         display.lost = true;
     }
     display.out.clear();
@@ -199,7 +205,35 @@ void send_parts(const std::vector<ChangeRect>& rects) {
     }
 }
 
-// What a stop, a continue or a change of size asks for.
+// The picture's place for the terminal's size now.
+void place_picture() {
+    display.cells = measure_cells();
+    display.findings.cells = display.cells;
+    const LaunchOptions& options = launch_options();
+    display.place = choose_terminal_graphics(display.findings, options.terminal_protocol, options.most_scale).place;
+}
+
+// Whether the screen is the run's: never given back by a stop from outside,
+// or taken again now that the run has the terminal's foreground (continued
+// in the background, it waits: whatever it wrote or asked would land in the
+// shell).
+bool screen_taken() {
+    const std::sig_atomic_t stops = suspensions;
+    if (display.resumed == stops) {
+        return true;
+    }
+    if (!terminal_is_quiet()) {
+        return false;
+    }
+    display.resumed = stops;
+    static_cast<void>(take_continued());
+    display.out += enter_screen;
+    show_whole_again(display.changes);
+    display.text_again = true;
+    return true;
+}
+
+// What a continue or a change of size asks for.
 void catch_up_with_signals() {
     if (take_continued()) {
         display.out += enter_screen;
@@ -207,8 +241,7 @@ void catch_up_with_signals() {
         display.text_again = true;
     }
     if (take_resized()) {
-        display.cells = measure_cells();
-        display.place = place_in_terminal(display.cells);
+        place_picture();
         remove_images();
         show_whole_again(display.changes);
         display.text_again = true;
@@ -259,7 +292,14 @@ bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette) {
     TerminalAnswers& answers = terminal_answers();
     answers.expecting = true;
     const int answered_before = answers.device_attributes;
-    if (!write_all(queries)) {
+    // tmux and screen take the graphics query for a title (and keep it).
+    const char* const multiplexer = std::getenv("TMUX");
+    const char* const term = std::getenv("TERM");
+    const std::string_view term_name = term != nullptr ? term : "";
+    display.findings.in_tmux = multiplexer != nullptr && *multiplexer != '\0';
+    const bool takes_titles =
+        display.findings.in_tmux || term_name.starts_with("screen") || term_name.starts_with("tmux");
+    if (!write_all(std::string(takes_titles ? "" : kitty_query) + std::string(queries))) {
         return false;
     }
     const std::int64_t deadline = monotonic_ms() + most_probe_ms;
@@ -269,16 +309,23 @@ bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette) {
             return false;
         }
     }
-    const bool sixel = answers.device_attributes != answered_before && answers.sixel;
-    if (!answers.graphics_ok && !sixel) {
-        return false;
-    }
-    display.graphics = answers.graphics_ok ? Graphics::kitty : Graphics::sixel;
+    TerminalFindings& findings = display.findings;
+    findings.sixel = answers.device_attributes != answered_before && answers.sixel;
+    findings.kitty = answers.graphics_ok;
+    findings.graphics_width = answers.graphics_width;
+    findings.graphics_height = answers.graphics_height;
     display.cells = measure_cells();
-    display.place = place_in_terminal(display.cells);
-    if (!display.place.fits) {
+    findings.cells = display.cells;
+    const LaunchOptions& options = launch_options();
+    const TerminalChoice choice = choose_terminal_graphics(findings, options.terminal_protocol, options.most_scale);
+    if (choice.graphics == Graphics::none) {
+        // Said before the report, which says only that the display failed.
+        const std::string line = "korvel: " + choice.missing + "\n";
+        static_cast<void>(write_bounded(original_standard_error(), line, WriteBounds{}));
         return false;
     }
+    display.graphics = choice.graphics;
+    display.place = choice.place;
     display.pixels = pixels;
     display.palette = palette;
     display.answers_before = answers.device_attributes;
@@ -297,7 +344,7 @@ void mark_terminal_changed(int x0, int y0, int x1, int y1) { mark_drawn(display.
 std::uint8_t* terminal_drawn_tiles() { return display.changes.marked.data(); }
 
 void present_terminal_frame() {
-    if (!display.open || display.lost) {
+    if (!display.open || display.lost || !screen_taken()) {
         return;
     }
     take_answers(0);
@@ -320,6 +367,11 @@ void show_terminal_text(int row, int column, std::string_view text) {
     if (!display.open || display.lost || row < 1 || column < 1) {
         return;
     }
+    if (!screen_taken()) {
+        // Shown over the picture once the run has the screen again.
+        display.text.push_back(TextLine{row, column, std::string(text)});
+        return;
+    }
     send_changes(true);  // the picture as it stands under the text
     display.text.push_back(TextLine{row, column, std::string(text)});
     write_text(display.text.back());
@@ -332,42 +384,59 @@ void close_terminal_display() {
     if (!display.open) {
         return;
     }
-    if (!display.lost) {
+    const bool ending = termination_signal() != 0;
+    const int most_ms = ending ? most_closing_after_signal_ms : most_closing_ms;
+    if (!display.lost && display.resumed != suspensions) {
+        // Ended while the screen was the shell's: only what was kept goes.
+        display.out = display.after;
+        send_out_before(monotonic_ms() + most_ms);
+    } else if (!display.lost) {
         // What changed last goes out, so that the terminal has shown all the
         // show drew; then everything is taken away again. A stray string
         // terminator first ends an image a signal cut short.
         take_answers(0);
         display.out += "\x1b\\";
-        if (termination_signal() == 0) {
+        if (!ending) {
             send_changes(false);
         }
         remove_images();
         display.out += leave_screen;
         display.out += round_trip_token;
         ++display.tokens_sent;
-        send_out(false);
-        const std::int64_t deadline = monotonic_ms() + most_closing_ms;
+        send_out_before(monotonic_ms() + most_ms);
+        const std::int64_t deadline = monotonic_ms() + most_ms;
         for (std::int64_t now = monotonic_ms(); !display.lost && frames_in_flight() > 0 && now < deadline;
              now = monotonic_ms()) {
             take_answers(static_cast<int>(deadline - now));
         }
         display.out = display.after;
-        send_out(false);
+        send_out_before(monotonic_ms() + most_ms);
         give_back_typed_bytes();
     }
     display.open = false;
 }
 
-void suspend_terminal_display() {
-    if (!display.open || display.lost) {
+void leave_terminal_screen_at_once() {
+    if (!display.open || display.lost || display.resumed != suspensions) {
         return;
     }
-    suspensions = suspensions + 1;
-    // Ends an image cut short by the stop, then gives the screen back.
+    // Ends an image cut short, then gives the screen back, as far as the
+    // terminal has room for it now.
     constexpr std::string_view kitty_leave = "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
     constexpr std::string_view sixel_leave = "\x1b\\\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
-    const std::string_view leave = display.graphics == Graphics::kitty ? kitty_leave : sixel_leave;
-    static_cast<void>(::write(STDOUT_FILENO, leave.data(), leave.size()));
+    WriteBounds at_once;
+    at_once.until_ending = false;
+    at_once.deadline_ms = monotonic_ms() + at_once_ms;
+    static_cast<void>(
+        write_bounded(STDOUT_FILENO, display.graphics == Graphics::kitty ? kitty_leave : sixel_leave, at_once));
+}
+
+void suspend_terminal_display() {
+    if (display.open && !display.lost && display.resumed == suspensions) {
+        leave_terminal_screen_at_once();
+        hold_answers_in_flight(frames_in_flight(), most_closing_after_signal_ms);
+    }
+    suspensions = suspensions + 1;
 }
 
 }  // namespace korvel::platform

@@ -34,9 +34,13 @@ void keep_for_after(std::string_view bytes);
 // writes what was kept; typed keys nobody took go back to the terminal.
 void close_terminal_display();
 
-// From the stop signal's handler: gives the screen back at once. Once the
-// process is continued, or the terminal resized, the next frame shows the
-// whole picture again.
+// From the stop signal's handler: gives the screen back at once (taken again
+// once the run has the terminal's foreground). Once the process is
+// continued, or the terminal resized, the next frame shows the whole
+// picture again.
 void suspend_terminal_display();
+// From a fatal signal's handler: removes the images, leaves the alternate
+// screen and shows the cursor, as far as the terminal takes it at once.
+void leave_terminal_screen_at_once();
 
 }  // namespace korvel::platform

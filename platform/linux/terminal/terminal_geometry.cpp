@@ -4,14 +4,26 @@
 
 namespace korvel::platform {
 
-TerminalPlacement place_in_terminal(const TerminalCells& cells) {
+bool cells_known(const TerminalCells& cells) {
+    return cells.columns > 0 && cells.rows > 0 && cells.cell_width > 0 && cells.cell_height > 0 &&
+           cells.cell_width <= most_cell_pixels && cells.cell_height <= most_cell_pixels;
+}
+
+TerminalPlacement place_in_terminal(const TerminalCells& cells, const TerminalBounds& bounds) {
     TerminalPlacement place;
-    if (cells.columns <= 0 || cells.rows <= 1 || cells.cell_width <= 0 || cells.cell_height <= 0) {
+    if (!cells_known(cells) || cells.rows <= 1) {
         return place;
     }
     const int width = cells.columns * cells.cell_width;
     const int height = (cells.rows - 1) * cells.cell_height;
     place.scale = std::min(width / picture_width, height / picture_height);
+    if (bounds.graphics_width > 0 && bounds.graphics_height > 0) {
+        place.scale =
+            std::min({place.scale, bounds.graphics_width / picture_width, bounds.graphics_height / picture_height});
+    }
+    if (bounds.most_scale > 0) {
+        place.scale = std::min(place.scale, bounds.most_scale);
+    }
     if (place.scale < 1) {
         place.scale = 0;
         return place;

@@ -1,5 +1,6 @@
 // Where the picture goes in a terminal's text area: the largest whole scale
-// that fits above one spare row (so that nothing ever scrolls), its top-left
+// that fits above one spare row (so that nothing ever scrolls) and within the
+// largest image the terminal shows, at most a given scale, its top-left
 // corner on a cell's, centred; and a changed part of the picture grown to
 // whole cells. Pure arithmetic.
 #pragma once
@@ -17,6 +18,13 @@ struct TerminalCells {
     int cell_height = 0;
 };
 
+// Cells larger than this are no believable answer (and would overflow the
+// text area's arithmetic): the size counts as not told.
+inline constexpr int most_cell_pixels = 4096;
+
+// Whether the terminal's size in cells and pixels is known and believable.
+bool cells_known(const TerminalCells& cells);
+
 struct TerminalPlacement {
     bool fits = false;
     int scale = 0;
@@ -26,7 +34,15 @@ struct TerminalPlacement {
     int y = 0;
 };
 
-TerminalPlacement place_in_terminal(const TerminalCells& cells);
+// What else bounds the scale: the largest image the terminal shows (0 x 0
+// when it sets none) and the largest scale wanted.
+struct TerminalBounds {
+    int graphics_width = 0;
+    int graphics_height = 0;
+    int most_scale = 0;
+};
+
+TerminalPlacement place_in_terminal(const TerminalCells& cells, const TerminalBounds& bounds);
 
 // The rect of the shown (scaled) picture that covers `changed` (picture
 // pixels), grown to the cells it touches and cut to the picture. Its

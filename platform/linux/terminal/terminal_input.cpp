@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <deque>
 #include <vector>
 
@@ -25,6 +27,53 @@ struct InputRecord {
 
 InputRecord input;
 
+// What a stop's handler read while waiting for the answers in flight.
+struct HeldInput {
+    std::array<std::uint8_t, 4096> bytes{};
+    volatile std::sig_atomic_t count = 0;
+};
+
+HeldInput held;
+
+std::int64_t now_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int held_answers() {
+    int answers = 0;
+    const auto count = static_cast<std::size_t>(held.count);
+    for (std::size_t at = 0; at < count;) {
+        const TerminalReply reply = match_reply(held.bytes.data() + at, count - at);
+        if (reply.kind == ReplyKind::device_attributes) {
+            ++answers;
+            at += reply.length;
+        } else {
+            ++at;
+        }
+    }
+    return answers;
+}
+
+// Takes what a stop's handler held into the bytes to sort, with stops
+// held back meanwhile.
+bool take_held() {
+    if (held.count == 0) {
+        return false;
+    }
+    sigset_t stop{};
+    sigset_t before{};
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &before);
+    const auto count = static_cast<std::ptrdiff_t>(held.count);
+    input.unsorted.insert(input.unsorted.end(), held.bytes.begin(), held.bytes.begin() + count);
+    held.count = 0;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return true;
+}
+
 void note(const TerminalReply& reply) {
     TerminalAnswers& answers = input.answers;
     switch (reply.kind) {
@@ -42,6 +91,11 @@ void note(const TerminalReply& reply) {
         answers.cell_width = reply.width;
         answers.cell_height = reply.height;
         break;
+    case ReplyKind::graphics_geometry:
+        answers.graphics_width = reply.width;
+        answers.graphics_height = reply.height;
+        break;
+    case ReplyKind::graphics_unknown:
     case ReplyKind::none:
     case ReplyKind::incomplete: break;
     }
@@ -71,6 +125,9 @@ void sort_bytes(bool give_up) {
 enum class ReadResult : std::uint8_t { bytes, nothing, gone };
 
 ReadResult read_some(int wait_ms) {
+    if (take_held()) {
+        return ReadResult::bytes;
+    }
     pollfd watch{STDIN_FILENO, POLLIN, 0};
     const int ready = ::poll(&watch, 1, wait_ms);
     if (ready <= 0) {
@@ -130,6 +187,23 @@ bool take_typed_byte(std::uint8_t& byte) {
 bool typed_bytes_waiting() { return !input.typed.empty(); }
 
 void forget_typed_bytes() { input.typed.clear(); }
+
+void hold_answers_in_flight(int answers, int most_ms) {
+    const std::int64_t deadline = now_ms() + most_ms;
+    while (held_answers() < answers && static_cast<std::size_t>(held.count) < held.bytes.size()) {
+        const std::int64_t left = deadline - now_ms();
+        pollfd watch{STDIN_FILENO, POLLIN, 0};
+        if (left <= 0 || ::poll(&watch, 1, static_cast<int>(left)) <= 0) {
+            return;
+        }
+        const auto count = static_cast<std::size_t>(held.count);
+        const ssize_t got = ::read(STDIN_FILENO, held.bytes.data() + count, held.bytes.size() - count);
+        if (got <= 0) {
+            return;
+        }
+        held.count = static_cast<std::sig_atomic_t>(count + static_cast<std::size_t>(got));
+    }
+}
 
 void give_back_typed_bytes() {
     for (const std::uint8_t byte : input.typed) {

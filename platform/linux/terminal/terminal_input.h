@@ -17,6 +17,8 @@ struct TerminalAnswers {
     int area_height = 0;
     int cell_width = 0;  // one cell in pixels, 0 when not told
     int cell_height = 0;
+    int graphics_width = 0;  // the largest sixel image, 0 when not told
+    int graphics_height = 0;
 };
 
 TerminalAnswers& terminal_answers();
@@ -34,5 +36,12 @@ void forget_typed_bytes();
 // Puts the typed bytes nobody took back into the terminal, for whoever
 // reads it next (the shell), as far as the system allows.
 void give_back_typed_bytes();
+
+// From a stop's signal handler, before the terminal goes back to the shell:
+// reads what the terminal sends until `answers` more device attributes
+// answers have come (the frames' tokens in flight) or `most_ms` have
+// passed, and holds it for the next gathering, so that no answer lands in
+// the shell. Safe in a signal handler.
+void hold_answers_in_flight(int answers, int most_ms);
 
 }  // namespace korvel::platform

@@ -1,5 +1,6 @@
 #include "platform/linux/terminal/terminal_replies.h"
 
+#include <algorithm>
 #include <array>
 
 namespace korvel::platform {
@@ -18,32 +19,47 @@ TerminalReply incomplete_or_none(std::size_t count) {
     return reply;
 }
 
-// ESC [ ? Ps ; ... c
-TerminalReply device_attributes(const std::uint8_t* bytes, std::size_t count) {
+// ESC [ ? Ps ; ... c (device attributes) and ESC [ ? 2 ; Ps ; Pw ; Ph S
+// (the largest sixel image, when Ps is 0).
+TerminalReply private_report(const std::uint8_t* bytes, std::size_t count) {
+    constexpr std::size_t most_values = 4;
+    std::array<int, most_values> values{};
+    std::size_t index = 0;
     bool sixel = false;
-    int value = 0;
     bool digits = false;
     for (std::size_t at = 3; at < count; ++at) {
         const std::uint8_t byte = bytes[at];
         if (is_digit(byte)) {
-            value = value > 9999 ? value : value * 10 + (byte - '0');
+            int& value = values[std::min(index, most_values - 1)];
+            value = value > 99999 ? value : value * 10 + (byte - '0');
             digits = true;
             continue;
         }
-        if (byte == ';' || byte == 'c') {
-            sixel = sixel || (digits && value == 4);
-            value = 0;
+        if (byte != ';' && byte != 'c' && byte != 'S') {
+            return TerminalReply{};
+        }
+        sixel = sixel || (digits && values[std::min(index, most_values - 1)] == 4);
+        if (byte == ';') {
+            ++index;
+            values[std::min(index, most_values - 1)] = 0;
             digits = false;
-            if (byte == 'c') {
-                TerminalReply reply;
-                reply.kind = ReplyKind::device_attributes;
-                reply.length = at + 1;
-                reply.sixel = sixel;
-                return reply;
-            }
             continue;
         }
-        return TerminalReply{};
+        TerminalReply reply;
+        reply.length = at + 1;
+        if (byte == 'c') {
+            reply.kind = ReplyKind::device_attributes;
+            reply.sixel = sixel;
+            return reply;
+        }
+        if (values[0] != 2) {
+            return TerminalReply{};  // another graphics item than the sixel geometry
+        }
+        const bool told = index == 3 && digits && values[1] == 0 && values[2] > 0 && values[3] > 0;
+        reply.kind = told ? ReplyKind::graphics_geometry : ReplyKind::graphics_unknown;
+        reply.width = told ? values[2] : 0;
+        reply.height = told ? values[3] : 0;
+        return reply;
     }
     return incomplete_or_none(count);
 }
@@ -130,7 +146,7 @@ TerminalReply match_bounded(const std::uint8_t* bytes, std::size_t count) {
         return incomplete_or_none(count);
     }
     if (bytes[2] == '?') {
-        return device_attributes(bytes, count);
+        return private_report(bytes, count);
     }
     return window_report(bytes, count);
 }

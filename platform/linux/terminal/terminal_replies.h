@@ -1,7 +1,8 @@
 // The terminal's answers to the display's queries, told apart from keys: the
 // primary device attributes (also the round-trip token of every frame), the
-// graphics protocol's answer, and the text area's and a cell's size in
-// pixels. Pure: bytes in, a reply or none out.
+// graphics protocol's answer, the largest sixel image the terminal shows,
+// and the text area's and a cell's size in pixels. Pure: bytes in, a reply
+// or none out.
 #pragma once
 
 #include <cstddef>
@@ -17,13 +18,15 @@ enum class ReplyKind : std::uint8_t {
     graphics_refused,
     text_area_size,
     cell_size,
+    graphics_geometry,  // the largest sixel image (CSI ? 2 ; 0 ; width ; height S)
+    graphics_unknown,   // the same question answered with an error status
 };
 
 struct TerminalReply {
     ReplyKind kind = ReplyKind::none;
     std::size_t length = 0;  // bytes the reply takes
     bool sixel = false;      // device_attributes: graphics among the attributes
-    int width = 0;           // text_area_size, cell_size: pixels
+    int width = 0;           // text_area_size, cell_size, graphics_geometry: pixels
     int height = 0;
 };
 

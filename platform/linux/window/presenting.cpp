@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/linux/command_line.h"
 #include "platform/linux/window/output_size.h"
 #include "platform/linux/window/picture_geometry.h"
 
@@ -139,7 +140,7 @@ void present_on_surface(WindowState& state) {
         }
         state.output_width = view.width;
         state.output_height = view.height;
-        state.placed = place_picture(view.width, view.height);
+        state.placed = place_picture(view.width, view.height, launch_options().most_scale);
     } else {
         view.width = std::min(view.width, state.output_width);
         view.height = std::min(view.height, state.output_height);
@@ -231,7 +232,7 @@ void present_by_renderer(WindowState& state) {
     if (SDL_GetRendererOutputSize(state.renderer.get(), &output_width, &output_height) != 0) {
         return;
     }
-    state.placed = place_picture(output_width, output_height);
+    state.placed = place_picture(output_width, output_height, launch_options().most_scale);
     const SDL_Rect target{state.placed.x, state.placed.y, state.placed.width, state.placed.height};
     SDL_SetRenderDrawColor(state.renderer.get(), 0, 0, 0, 255);
     SDL_RenderClear(state.renderer.get());

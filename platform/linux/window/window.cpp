@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/keys/key_queue.h"
+#include "platform/linux/command_line.h"
 #include "platform/linux/display_choice.h"
 #include "platform/linux/library_chatter.h"
 #include "platform/linux/window/picture_geometry.h"
@@ -30,7 +31,7 @@ int scale_for_desktop() {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
         return 1;
     }
-    return starting_scale(usable.w, usable.h);
+    return starting_scale(usable.w, usable.h, launch_options().most_scale);
 }
 
 // Whether the machine has a GPU that graphics libraries can render on.
@@ -150,9 +151,13 @@ bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
         return false;
     }
     const int scale = scale_for_desktop();
+    // Full screen from the start (--fullscreen) is the state Alt+Enter
+    // switches; the size given is the one it switches back to.
+    the_window.full_screen = launch_options().full_screen;
+    const Uint32 full_screen = the_window.full_screen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0U;
     the_window.window.reset(SDL_CreateWindow("korvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                              picture_width * scale, picture_height * scale,
-                                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | full_screen));
     if (the_window.window == nullptr) {
         stop_video();
         return false;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/linux/command_line.h"
+
 namespace korvel::platform {
 namespace {
 
@@ -76,7 +78,9 @@ void stop_painting(XPainting& painting) {
 void place_painting(XPainting& painting, int width, int height) {
     painting.width = width;
     painting.height = height;
-    painting.place = painting.shrinks ? fit_picture(width, height) : place_picture(width, height);
+    const int most_scale = launch_options().most_scale;
+    painting.place =
+        painting.shrinks ? fit_picture(width, height, most_scale) : place_picture(width, height, most_scale);
     paint_borders(painting);
 }
 
