@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/desktop/command_line.h"
+#include "platform/desktop/display_choice.h"
 #include "platform/desktop/foreign_window.h"
 #include "platform/desktop/frame_clock.h"
 #include "platform/desktop/presenting.h"
@@ -20,6 +21,7 @@
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_state.h"
 #include "platform/desktop/x_errors.h"
+#include "platform/linux/wayland/wayland_display.h"
 
 namespace korvel::platform {
 namespace {
@@ -54,17 +56,24 @@ Happening current_happening() {
         return Happening::terminate_signal;
     }
     const ProtocolFault fault = protocol_fault();
-    if (display_watch().lost != 0 || fault == ProtocolFault::other || terminal_display_lost()) {
+    const WaylandState& wayland = wayland_state();
+    if (display_watch().lost != 0 || fault == ProtocolFault::other || terminal_display_lost() || wayland.lost) {
         return Happening::display_lost;
     }
     // A given window that goes is the end of the run, as closing ours is.
-    if (window_state().closed || fault == ProtocolFault::window_lost || foreign_window_gone()) {
+    if (window_state().closed || fault == ProtocolFault::window_lost || foreign_window_gone() || wayland.closed) {
         return Happening::window_closed;
     }
     return Happening::nothing;
 }
 
 bool take_window_key(Key& key) {
+    WaylandState& wayland = wayland_state();
+    if (!wayland.keys.empty()) {
+        key = wayland.keys.front();
+        wayland.keys.pop_front();
+        return true;
+    }
     WindowState& window = window_state();
     if (window.keys.empty()) {
         return false;
@@ -77,7 +86,7 @@ bool take_window_key(Key& key) {
 // Sleeps until standard input or the window's connection stirs, a signal
 // arrives, or `timeout_ms` passes.
 void wait_for_input(bool with_terminal, int timeout_ms) {
-    std::array<pollfd, 2> watched{};
+    std::array<pollfd, 3> watched{};
     nfds_t count = 0;
     if (with_terminal) {
         watched[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
@@ -85,6 +94,9 @@ void wait_for_input(bool with_terminal, int timeout_ms) {
     const DisplayWatch& watch = display_watch();
     if (window_open(window_state()) && watch.lost == 0 && watch.connection_fd >= 0) {
         watched[count++] = pollfd{watch.connection_fd, POLLIN, 0};
+    }
+    if (wayland_fd() >= 0) {
+        watched[count++] = pollfd{wayland_fd(), POLLIN, 0};
     }
     ::poll(watched.data(), count, timeout_ms);
 }
@@ -125,7 +137,9 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     if (into_given_window(options)) {
         opened = open_foreign_window(options.window_id, pixels, palette);
     } else {
-        opened = (!options.terminal && open_window(pixels, palette)) || open_terminal_display(pixels, palette);
+        const bool native = wants_native_wayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
+        opened = (!options.terminal && native && open_wayland(pixels, palette)) ||
+                 (!options.terminal && open_window(pixels, palette)) || open_terminal_display(pixels, palette);
     }
     if (!opened) {
         return false;
@@ -140,6 +154,9 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
 
 void mark_changed(int x0, int y0, int x1, int y1) {
     mark_drawn(window_state().changes, x0, y0, x1, y1);
+    if (wayland_state().open) {
+        mark_drawn(wayland_state().changes, x0, y0, x1, y1);
+    }
     mark_terminal_changed(x0, y0, x1, y1);
     mark_foreign_changed(x0, y0, x1, y1);
 }
@@ -151,6 +168,7 @@ Happening reach_time(std::int64_t virtual_us) {
             sleep_until(step.wake_us);
         }
         refresh_window();
+        refresh_wayland();
         refresh_foreign_window();
         take_terminal_in_foreground();
         present_terminal_frame();
@@ -161,12 +179,14 @@ Happening reach_time(std::int64_t virtual_us) {
 void draw_text(int row, int column, std::string_view text) {
     if (output_is_console()) {
         show_window_text(row, column, text);
+        show_wayland_text(row, column, text);
         show_terminal_text(row, column, text);
     }
 }
 
 void close_picture() {
     close_window();
+    close_wayland();
     close_terminal_display();
     close_foreign_window();
 }
@@ -176,6 +196,7 @@ void close_picture() {
 bool take_key(Key& key, Happening& happening) {
     take_terminal_in_foreground();
     pump_window();
+    pump_wayland();
     happening = current_happening();
     return take_window_key(key) || take_terminal_key(key);
 }
@@ -184,12 +205,13 @@ int read_input_byte() {
     // Waits for the byte with the window still answering, and gives up when
     // something outside the show ends the run (the caller asks what).
     for (;;) {
-        const bool window_shown = window_open(window_state()) && display_watch().lost == 0;
+        const bool window_shown = (window_open(window_state()) && display_watch().lost == 0) || wayland_fd() >= 0;
         if (window_shown) {
             pollfd watched{STDIN_FILENO, POLLIN, 0};
             if (::poll(&watched, 1, 0) <= 0) {
                 wait_for_input(true, wait_slice_ms);
                 refresh_window();
+                refresh_wayland();
                 if (current_happening() != Happening::nothing) {
                     return -1;
                 }
@@ -210,6 +232,9 @@ int read_input_byte() {
 
 void discard_keys() {
     pump_window();
+    pump_wayland();
+    wayland_state().keys.clear();
+    wayland_state().composing = false;
     window_state().keys.clear();
     window_state().composing = false;
     discard_terminal_keys();
@@ -217,7 +242,8 @@ void discard_keys() {
 
 Happening wait_for_key() {
     for (;;) {
-        refresh_window();          // the report stays drawn through exposes and resizes
+        refresh_window();  // the report stays drawn through exposes and resizes
+        refresh_wayland();
         present_terminal_frame();  // and in the terminal through stops and resizes
         take_terminal_in_foreground();
         // A display that has gone ends nothing here: the report it caused
