@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/command_line.h"
-#include "platform/desktop/standard_streams.h"
+#include "platform/linux/command_line.h"
+#include "platform/linux/standard_streams.h"
 #include "services/screen.h"
 #include "show/show.h"
 

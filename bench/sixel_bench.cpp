@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/terminal/sixel_image.h"
 #include "platform/platform.h"
-#include "platform/terminal/sixel_image.h"
 #include "services/screen.h"
 
 namespace {

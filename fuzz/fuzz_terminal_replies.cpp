@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/terminal/terminal_replies.h"
+#include "platform/linux/terminal/terminal_replies.h"
 
 using korvel::platform::match_reply;
 using korvel::platform::ReplyKind;

@@ -1,5 +1,5 @@
 // What the services need of the machine. Each program links exactly one
-// implementation: platform/desktop (the real program) or platform/headless
+// implementation: platform/linux (the real program) or platform/headless
 // (tests and the recorder). Nothing here calls back into the services.
 #pragma once
 

@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "platform/changes/picture_changes.h"
-#include "platform/desktop/frame_clock.h"
+#include "platform/frames/frame_clock.h"
 #include "platform/platform.h"
 #include "platform/web/picture_pixels.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/desktop/window_keys.h"
+#include "platform/keys/window_keys.h"
 
 namespace korvel::platform {
 namespace {

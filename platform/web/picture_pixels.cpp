@@ -1,6 +1,6 @@
 #include "platform/web/picture_pixels.h"
 
-#include "platform/desktop/text_cells.h"
+#include "platform/report/text_cells.h"
 
 namespace korvel::platform {
 namespace {

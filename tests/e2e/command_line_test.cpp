@@ -1,6 +1,6 @@
 // korvel's command line: what each option asks for, and one line for
 // anything else.
-#include "platform/desktop/command_line.h"
+#include "platform/linux/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // as a display.
 #include <gtest/gtest.h>
 
-#include "platform/desktop/display_choice.h"
-#include "platform/desktop/frame_clock.h"
-#include "platform/desktop/picture_geometry.h"
+#include "platform/frames/frame_clock.h"
+#include "platform/linux/display_choice.h"
+#include "platform/linux/window/picture_geometry.h"
 
 namespace korvel::platform {
 namespace {

@@ -1,6 +1,6 @@
 // The report's glyphs as generated from the console font: each character
 // found through the font's Unicode table, not a blank or a neighbour.
-#include "platform/desktop/report_font.h"
+#include "platform/report/report_font.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The terminal key decoder: what each sequence a terminal sends becomes, and
 // that every byte ends up in exactly one key.
-#include "platform/desktop/terminal_keys.h"
+#include "platform/keys/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The window's key table: SDL scancodes and modifiers to PC keys, and the
 // key strings the keyboard service makes of them.
-#include "platform/desktop/window_keys.h"
+#include "platform/keys/window_keys.h"
 
 #include <gtest/gtest.h>
 

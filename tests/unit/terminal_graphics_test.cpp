@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/kitty_image.h"
-#include "platform/terminal/sixel_image.h"
-#include "platform/terminal/terminal_geometry.h"
-#include "platform/terminal/terminal_replies.h"
+#include "platform/linux/terminal/kitty_image.h"
+#include "platform/linux/terminal/sixel_image.h"
+#include "platform/linux/terminal/terminal_geometry.h"
+#include "platform/linux/terminal/terminal_replies.h"
 #include "services/screen.h"
 
 namespace korvel::platform {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "fractional-scale-v1.h"
-#include "platform/desktop/signals.h"
+#include "platform/linux/signals.h"
 #include "platform/linux/wayland/surface_scale.h"
 #include "viewporter.h"
 #include "xdg-decoration-unstable-v1.h"

@@ -5,7 +5,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "platform/desktop/window_keys.h"
+#include "platform/keys/window_keys.h"
 #include "platform/linux/wayland/toplevel.h"
 #include "platform/linux/wayland/wayland_keys.h"
 

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/desktop/presenting.h"
+#include "platform/linux/window/presenting.h"
 #include "platform/linux/wayland/globals.h"
 #include "platform/linux/wayland/seat.h"
 #include "platform/linux/wayland/shm_buffers.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/changes/picture_changes.h"
-#include "platform/desktop/picture_geometry.h"
-#include "platform/desktop/x_painting.h"
+#include "platform/linux/window/picture_geometry.h"
+#include "platform/linux/window/x_painting.h"
 #include "platform/platform.h"
 
 struct wl_buffer;

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/desktop/report_font.h"
+#include "platform/report/report_font.h"
 #include "platform/web/page_keys.h"
 #include "platform/web/picture_pixels.h"
 

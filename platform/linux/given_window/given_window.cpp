@@ -1,0 +1,135 @@
+#include "platform/linux/given_window/given_window.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/changes/picture_changes.h"
+#include "platform/linux/window/x_painting.h"
+
+namespace korvel::platform {
+namespace {
+
+struct ForeignWindow {
+    Display* display = nullptr;
+    Window window = 0;
+    const std::uint8_t* pixels = nullptr;
+    XPainting painting;
+    std::vector<ChangeRun> runs;  // one frame's changed pixels
+};
+
+ForeignWindow foreign;
+PictureChanges changes;
+volatile std::sig_atomic_t gone = 0;
+
+// Every protocol error in this connection concerns the one window it
+// draws in: the window is gone, or the display will not have it drawn on.
+// Either way the run is over; the error has nobody to be shown to.
+int on_protocol_error(Display* /*display*/, XErrorEvent* /*error*/) {
+    gone = 1;
+    return 0;
+}
+
+// The display has gone: so has everything the show drew on, and nobody is
+// left to read a report. Nothing of the terminal or the system was changed
+// in a given window, so there is nothing to put back.
+int on_connection_lost(Display* /*display*/) { _exit(0); }
+
+void handle_events() {
+    XPainting& painting = foreign.painting;
+    while (gone == 0 && XPending(foreign.display) > 0) {
+        XEvent event{};
+        XNextEvent(foreign.display, &event);
+        switch (event.type) {
+        case ConfigureNotify:
+            if (event.xconfigure.window == foreign.window &&
+                (event.xconfigure.width != painting.width || event.xconfigure.height != painting.height)) {
+                place_painting(painting, event.xconfigure.width, event.xconfigure.height);
+                show_whole_again(changes);
+            }
+            break;
+        case Expose:
+            // The last of a series: the window has lost what it showed.
+            if (event.xexpose.count == 0) {
+                paint_borders(painting);
+                show_whole_again(changes);
+            }
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == foreign.window) {
+                gone = 1;
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+}  // namespace
+
+bool open_foreign_window(std::uint64_t window, const std::uint8_t* pixels, const Rgb6* palette) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        return false;
+    }
+    foreign.display = XOpenDisplay(name);
+    if (foreign.display == nullptr) {
+        return false;
+    }
+    XSetErrorHandler(on_protocol_error);
+    XSetIOErrorHandler(on_connection_lost);
+    foreign.window = window != 0 ? static_cast<Window>(window) : DefaultRootWindow(foreign.display);
+    foreign.pixels = pixels;
+    // Events first, then the size: a resize in between is not missed.
+    XSelectInput(foreign.display, foreign.window, StructureNotifyMask | ExposureMask);
+    foreign.painting.shrinks = true;  // a settings dialog's preview gets the whole picture
+    const bool started = start_painting(foreign.painting, foreign.display, foreign.window, palette);
+    XSync(foreign.display, False);
+    if (!started || gone != 0) {
+        close_foreign_window();
+        gone = 0;
+        return false;
+    }
+    show_whole_again(changes);
+    return true;
+}
+
+bool foreign_window_open() { return foreign.display != nullptr; }
+
+void mark_foreign_changed(int x0, int y0, int x1, int y1) {
+    if (foreign.display != nullptr) {
+        mark_drawn(changes, x0, y0, x1, y1);
+    }
+}
+
+void refresh_foreign_window() {
+    if (foreign.display == nullptr || gone != 0) {
+        return;
+    }
+    handle_events();
+    if (gone != 0) {
+        return;
+    }
+    // The locker shows no report: the picture's values are the palette's.
+    if (collect_runs(changes, foreign.pixels, foreign.runs)) {
+        paint_runs(foreign.painting, foreign.runs, false);
+    }
+    XFlush(foreign.display);
+}
+
+bool foreign_window_gone() { return gone != 0; }
+
+void close_foreign_window() {
+    if (foreign.display == nullptr) {
+        return;
+    }
+    stop_painting(foreign.painting);
+    // Our selection of its events goes with the connection.
+    XCloseDisplay(foreign.display);
+    foreign.display = nullptr;
+}
+
+}  // namespace korvel::platform

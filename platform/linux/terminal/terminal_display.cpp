@@ -1,0 +1,383 @@
+#include "platform/linux/terminal/terminal_display.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/changes/picture_changes.h"
+#include "platform/linux/signals.h"
+#include "platform/linux/terminal/kitty_image.h"
+#include "platform/linux/terminal/sixel_image.h"
+#include "platform/linux/terminal/terminal.h"
+#include "platform/linux/terminal/terminal_geometry.h"
+#include "platform/linux/terminal/terminal_input.h"
+
+namespace korvel::platform {
+namespace {
+
+// All the asking at start takes at most this long.
+constexpr int most_probe_ms = 200;
+// At the end, answers still due are waited for this long at most, so that
+// none reaches the shell.
+constexpr int most_closing_ms = 500;
+// Frames sent whose round-trip answer has not come back: with this many,
+// further changes wait and are sent together once the terminal catches up.
+constexpr int most_frames_in_flight = 2;
+// The rate a frame's bytes are paced to, so that a link of 1 Mbit/s keeps
+// up: after a frame, the next waits as long as this rate takes to carry it,
+// but never longer than the picture may fall behind the show.
+constexpr std::int64_t paced_bytes_per_second = 96000;
+constexpr std::int64_t longest_pause_ms = 100;
+// Beyond this many changed runs in a frame, one rect around them all.
+constexpr std::size_t most_rects = 48;
+// Sixel images are joined when their bounding rect adds at most this many
+// cells of pixels: an image's header and palette cost about as much.
+constexpr int joining_cells = 3;
+
+constexpr std::string_view queries =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // the graphics protocol
+    "\x1b[14t"                                    // the text area in pixels
+    "\x1b[16t"                                    // a cell in pixels
+    "\x1b[c";                                     // device attributes, answered last
+constexpr std::string_view round_trip_token = "\x1b[c";
+constexpr std::string_view enter_screen = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+constexpr std::string_view leave_screen = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+
+enum class Graphics : std::uint8_t { sixel, kitty };
+
+// A line of the report, kept to be written again over a picture sent anew.
+struct TextLine {
+    int row;  // 1-based, on the picture's text grid
+    int column;
+    std::string text;
+};
+
+struct TerminalDisplay {
+    bool open = false;
+    bool lost = false;
+    Graphics graphics = Graphics::sixel;
+    const std::uint8_t* pixels = nullptr;
+    const Rgb6* palette = nullptr;
+    PictureChanges changes;
+    TerminalCells cells;
+    TerminalPlacement place;
+    int answers_before = 0;  // device attributes answers before the first frame
+    int tokens_sent = 0;
+    std::int64_t next_frame_ms = 0;  // no frame goes out before this
+    std::string out;
+    std::string after;  // standard output for after the picture
+    std::vector<TextLine> text;
+    bool text_again = false;  // the picture is sent whole: the text goes over it again
+};
+
+TerminalDisplay display;
+volatile std::sig_atomic_t continued = 0;
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t suspensions = 0;  // stops from outside so far
+
+std::int64_t monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes all of `bytes`, unless a stop from outside has meanwhile given the
+// screen back (the rest would land outside its escape) or, with
+// `until_ending`, the run is ending. False when the terminal cannot be
+// written to.
+bool write_all(std::string_view bytes, bool until_ending = true) {
+    const std::sig_atomic_t suspended_before = suspensions;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
+            return false;
+        }
+        if (suspensions != suspended_before || (until_ending && termination_signal() != 0)) {
+            return true;
+        }
+    }
+    return true;
+}
+
+void send_out(bool until_ending = true) {
+    if (!display.lost && !display.out.empty() && !write_all(display.out, until_ending)) {
+        display.lost = true;
+    }
+    display.out.clear();
+}
+
+// Reads the terminal's answers (and keeps typed bytes) without waiting.
+void take_answers(int wait_ms) {
+    if (!gather_terminal_input(wait_ms)) {
+        display.lost = true;
+    }
+}
+
+int frames_in_flight() {
+    const int answered = terminal_answers().device_attributes - display.answers_before;
+    return display.tokens_sent > answered ? display.tokens_sent - answered : 0;
+}
+
+// The terminal's size in cells and cell pixels: from its answers, else from
+// the system's idea of the window.
+TerminalCells measure_cells() {
+    TerminalCells cells;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) {
+        return cells;
+    }
+    cells.columns = size.ws_col;
+    cells.rows = size.ws_row;
+    const TerminalAnswers& answers = terminal_answers();
+    if (answers.cell_width > 0 && answers.cell_height > 0) {
+        cells.cell_width = answers.cell_width;
+        cells.cell_height = answers.cell_height;
+        return cells;
+    }
+    const int area_width = answers.area_width > 0 ? answers.area_width : size.ws_xpixel;
+    const int area_height = answers.area_height > 0 ? answers.area_height : size.ws_ypixel;
+    if (cells.columns > 0 && cells.rows > 0) {
+        cells.cell_width = area_width / cells.columns;
+        cells.cell_height = area_height / cells.rows;
+    }
+    return cells;
+}
+
+void move_cursor(int row, int column) {
+    display.out += "\x1b[";
+    display.out += std::to_string(row + 1);
+    display.out += ';';
+    display.out += std::to_string(column + 1);
+    display.out += 'H';
+}
+
+void remove_images() {
+    if (display.graphics == Graphics::kitty) {
+        display.out += kitty_remove_images;
+    }
+    display.out += "\x1b[2J";
+}
+
+void send_whole() {
+    const int scale = display.place.scale;
+    move_cursor(display.place.row, display.place.column);
+    if (display.graphics == Graphics::kitty) {
+        append_kitty_image(display.out, display.pixels, display.palette, scale);
+        return;
+    }
+    append_sixel_image(display.out, display.pixels, display.palette, scale,
+                       ChangeRect{0, 0, picture_width * scale, picture_height * scale});
+}
+
+void send_parts(const std::vector<ChangeRect>& rects) {
+    const int scale = display.place.scale;
+    if (display.graphics == Graphics::kitty) {
+        for (const ChangeRect& rect : rects) {
+            append_kitty_edits(display.out, display.pixels, display.palette, scale,
+                               ChangeRect{rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale});
+        }
+        return;
+    }
+    std::vector<ChangeRect> grown;
+    grown.reserve(rects.size());
+    for (const ChangeRect& rect : rects) {
+        grown.push_back(grow_to_cells(rect, display.cells, display.place));
+    }
+    join_near_rects(grown, joining_cells * display.cells.cell_width * display.cells.cell_height);
+    for (const ChangeRect& rect : grown) {
+        move_cursor(display.place.row + rect.y / display.cells.cell_height,
+                    display.place.column + rect.x / display.cells.cell_width);
+        append_sixel_image(display.out, display.pixels, display.palette, scale, rect);
+    }
+}
+
+// What a stop, a continue or a change of size asks for.
+void catch_up_with_signals() {
+    if (continued != 0) {
+        continued = 0;
+        display.out += enter_screen;
+        show_whole_again(display.changes);
+        display.text_again = true;
+    }
+    if (resized != 0) {
+        resized = 0;
+        display.cells = measure_cells();
+        display.place = place_in_terminal(display.cells);
+        remove_images();
+        show_whole_again(display.changes);
+        display.text_again = true;
+    }
+}
+
+// Sends what changed, whether or not the terminal is behind, and a token
+// after it unless `token` says no.
+bool send_changes(bool token) {
+    if (!display.place.fits || !collect_changes(display.changes, display.pixels, most_rects)) {
+        return false;
+    }
+    if (display.changes.rects.size() == 1 && display.changes.rects[0].width == picture_width &&
+        display.changes.rects[0].height == picture_height) {
+        send_whole();
+    } else {
+        send_parts(display.changes.rects);
+    }
+    if (token) {
+        display.out += round_trip_token;
+        ++display.tokens_sent;
+    }
+    return true;
+}
+
+// Writes a line of the report as terminal text at its place over the picture.
+void write_text(const TextLine& line) {
+    const int terminal_row = display.place.row + line.row - 1;
+    const int terminal_column = display.place.column + line.column - 1;
+    if (!display.place.fits || terminal_row >= display.cells.rows || terminal_column >= display.cells.columns) {
+        return;
+    }
+    move_cursor(terminal_row, terminal_column);
+    display.out += "\x1b[0;37;40m";
+    const auto room = static_cast<std::size_t>(display.cells.columns - terminal_column);
+    for (const char character : std::string_view(line.text).substr(0, room)) {
+        display.out += character >= ' ' && character <= '~' ? character : '?';
+    }
+    display.out += "\x1b[0m";
+}
+
+}  // namespace
+
+bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette) {
+    if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1 || !terminal_is_quiet()) {
+        return false;
+    }
+    TerminalAnswers& answers = terminal_answers();
+    answers.expecting = true;
+    const int answered_before = answers.device_attributes;
+    if (!write_all(queries)) {
+        return false;
+    }
+    const std::int64_t deadline = monotonic_ms() + most_probe_ms;
+    for (std::int64_t now = monotonic_ms(); answers.device_attributes == answered_before && now < deadline;
+         now = monotonic_ms()) {
+        if (!gather_terminal_input(static_cast<int>(deadline - now)) || termination_signal() != 0) {
+            return false;
+        }
+    }
+    const bool sixel = answers.device_attributes != answered_before && answers.sixel;
+    if (!answers.graphics_ok && !sixel) {
+        return false;
+    }
+    display.graphics = answers.graphics_ok ? Graphics::kitty : Graphics::sixel;
+    display.cells = measure_cells();
+    display.place = place_in_terminal(display.cells);
+    if (!display.place.fits) {
+        return false;
+    }
+    display.pixels = pixels;
+    display.palette = palette;
+    display.answers_before = answers.device_attributes;
+    display.tokens_sent = 0;
+    show_whole_again(display.changes);
+    display.out += enter_screen;
+    send_out();
+    display.open = !display.lost;
+    return display.open;
+}
+
+bool terminal_display_open() { return display.open; }
+bool terminal_display_lost() { return display.open && display.lost; }
+
+void mark_terminal_changed(int x0, int y0, int x1, int y1) {
+    if (display.open) {
+        mark_drawn(display.changes, x0, y0, x1, y1);
+    }
+}
+
+void present_terminal_frame() {
+    if (!display.open || display.lost) {
+        return;
+    }
+    take_answers(0);
+    catch_up_with_signals();
+    const std::int64_t now = monotonic_ms();
+    if (frames_in_flight() < most_frames_in_flight && now >= display.next_frame_ms) {
+        if (send_changes(true) && display.text_again) {
+            for (const TextLine& line : display.text) {
+                write_text(line);
+            }
+            display.text_again = false;
+        }
+        const auto bytes = static_cast<std::int64_t>(display.out.size());
+        display.next_frame_ms = now + std::min(bytes * 1000 / paced_bytes_per_second, longest_pause_ms);
+    }
+    send_out();
+}
+
+void show_terminal_text(int row, int column, std::string_view text) {
+    if (!display.open || display.lost || row < 1 || column < 1) {
+        return;
+    }
+    send_changes(true);  // the picture as it stands under the text
+    display.text.push_back(TextLine{row, column, std::string(text)});
+    write_text(display.text.back());
+    send_out();
+}
+
+void keep_for_after(std::string_view bytes) { display.after += bytes; }
+
+void close_terminal_display() {
+    if (!display.open) {
+        return;
+    }
+    if (!display.lost) {
+        // What changed last goes out, so that the terminal has shown all the
+        // show drew; then everything is taken away again. A stray string
+        // terminator first ends an image a signal cut short.
+        take_answers(0);
+        display.out += "\x1b\\";
+        if (termination_signal() == 0) {
+            send_changes(false);
+        }
+        remove_images();
+        display.out += leave_screen;
+        display.out += round_trip_token;
+        ++display.tokens_sent;
+        send_out(false);
+        const std::int64_t deadline = monotonic_ms() + most_closing_ms;
+        for (std::int64_t now = monotonic_ms(); !display.lost && frames_in_flight() > 0 && now < deadline;
+             now = monotonic_ms()) {
+            take_answers(static_cast<int>(deadline - now));
+        }
+        display.out = display.after;
+        send_out(false);
+        give_back_typed_bytes();
+    }
+    display.open = false;
+}
+
+void suspend_terminal_display() {
+    if (!display.open || display.lost) {
+        return;
+    }
+    suspensions = suspensions + 1;
+    // Ends an image cut short by the stop, then gives the screen back.
+    constexpr std::string_view kitty_leave = "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+    constexpr std::string_view sixel_leave = "\x1b\\\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+    const std::string_view leave = display.graphics == Graphics::kitty ? kitty_leave : sixel_leave;
+    static_cast<void>(::write(STDOUT_FILENO, leave.data(), leave.size()));
+}
+
+void note_terminal_continued() { continued = 1; }
+void note_terminal_resized() { resized = 1; }
+
+}  // namespace korvel::platform

@@ -1,0 +1,83 @@
+#include "platform/linux/terminal/terminal_geometry.h"
+
+#include <algorithm>
+
+namespace korvel::platform {
+
+TerminalPlacement place_in_terminal(const TerminalCells& cells) {
+    TerminalPlacement place;
+    if (cells.columns <= 0 || cells.rows <= 1 || cells.cell_width <= 0 || cells.cell_height <= 0) {
+        return place;
+    }
+    const int width = cells.columns * cells.cell_width;
+    const int height = (cells.rows - 1) * cells.cell_height;
+    place.scale = std::min(width / picture_width, height / picture_height);
+    if (place.scale < 1) {
+        place.scale = 0;
+        return place;
+    }
+    place.fits = true;
+    place.column = (width - picture_width * place.scale) / 2 / cells.cell_width;
+    place.row = (height - picture_height * place.scale) / 2 / cells.cell_height;
+    place.x = place.column * cells.cell_width;
+    place.y = place.row * cells.cell_height;
+    return place;
+}
+
+ChangeRect grow_to_cells(const ChangeRect& changed, const TerminalCells& cells, const TerminalPlacement& place) {
+    // In the text area's pixels, then down and up to cell bounds.
+    const int left = place.x + changed.x * place.scale;
+    const int top = place.y + changed.y * place.scale;
+    const int right = place.x + (changed.x + changed.width) * place.scale;
+    const int bottom = place.y + (changed.y + changed.height) * place.scale;
+    const int cell_left = left / cells.cell_width * cells.cell_width;
+    const int cell_top = top / cells.cell_height * cells.cell_height;
+    const int cell_right = (right + cells.cell_width - 1) / cells.cell_width * cells.cell_width;
+    const int cell_bottom = (bottom + cells.cell_height - 1) / cells.cell_height * cells.cell_height;
+    const int x0 = std::max(cell_left - place.x, 0);
+    const int y0 = std::max(cell_top - place.y, 0);
+    const int x1 = std::min(cell_right - place.x, picture_width * place.scale);
+    const int y1 = std::min(cell_bottom - place.y, picture_height * place.scale);
+    return ChangeRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+namespace {
+
+long area(const ChangeRect& rect) { return static_cast<long>(rect.width) * rect.height; }
+
+ChangeRect bounds(const ChangeRect& a, const ChangeRect& b) {
+    const int x0 = std::min(a.x, b.x);
+    const int y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width);
+    const int y1 = std::max(a.y + a.height, b.y + b.height);
+    return ChangeRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+long overlap(const ChangeRect& a, const ChangeRect& b) {
+    const int width = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const int height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return width > 0 && height > 0 ? static_cast<long>(width) * height : 0;
+}
+
+}  // namespace
+
+void join_near_rects(std::vector<ChangeRect>& rects, int slack) {
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        for (std::size_t i = 0; i < rects.size() && !joined; ++i) {
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const ChangeRect both = bounds(rects[i], rects[j]);
+                const long covered = area(rects[i]) + area(rects[j]) - overlap(rects[i], rects[j]);
+                if (overlap(rects[i], rects[j]) > 0 || area(both) - covered <= slack) {
+                    rects[i] = both;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace korvel::platform

@@ -1,0 +1,252 @@
+#include "platform/linux/window/window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/linux/display_choice.h"
+#include "platform/linux/library_chatter.h"
+#include "platform/linux/window/picture_geometry.h"
+#include "platform/linux/window/presenting.h"
+#include "platform/linux/window/window_events.h"
+#include "platform/linux/window/window_state.h"
+#include "platform/linux/window/x_errors.h"
+
+namespace korvel::platform {
+namespace {
+
+WindowState the_window;
+
+int scale_for_desktop() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        return 1;
+    }
+    return starting_scale(usable.w, usable.h);
+}
+
+// Whether the machine has a GPU that graphics libraries can render on.
+bool render_node_present() {
+    for (int node = 128; node < 136; ++node) {
+        const std::string path = "/dev/dri/renderD" + std::to_string(node);
+        if (access(path.c_str(), R_OK | W_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window's X connection and window, when SDL shows it on X.
+void note_x_window(WindowState& state) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(state.window.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        state.x_display = info.info.x11.display;
+        state.x_window = info.info.x11.window;
+    }
+}
+
+// An accelerated renderer where the machine has a GPU; a renderer chosen by
+// SDL_RENDER_DRIVER is honoured. Else (or when none can be made) on X the
+// changed pixels painted as filled rectangles through SDL's connection;
+// with other video drivers the window's own surface, written straight and
+// sent a changed part at a time; and a software renderer where the video
+// driver gives no surface. Without a GPU, an "accelerated" renderer would
+// rasterize OpenGL on the processor at many times the cost.
+bool make_presenter(WindowState& state) {
+    SDL_Window* window = state.window.get();
+    const bool chosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
+    if (chosen || render_node_present()) {
+        state.renderer.reset(
+            SDL_CreateRenderer(window, -1, chosen ? 0U : static_cast<Uint32>(SDL_RENDERER_ACCELERATED)));
+    }
+    if (state.renderer == nullptr && state.x_display != nullptr &&
+        start_painting(state.painting, state.x_display, state.x_window, state.palette)) {
+        state.by_fills = true;
+        return true;
+    }
+    if (state.renderer == nullptr) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(window) != nullptr) {
+            state.on_surface = true;
+            return true;
+        }
+        state.renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (state.renderer == nullptr) {
+        return false;
+    }
+    state.texture.reset(SDL_CreateTexture(state.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          picture_width, picture_height));
+    if (state.texture == nullptr) {
+        return false;
+    }
+    SDL_SetTextureScaleMode(state.texture.get(), SDL_ScaleModeNearest);
+    return true;
+}
+
+void stop_video() {
+    if (the_window.by_fills) {
+        stop_painting(the_window.painting);
+        the_window.by_fills = false;
+    }
+    the_window.x_display = nullptr;
+    the_window.x_window = 0;
+    the_window.on_surface = false;
+    the_window.surface = nullptr;
+    the_window.texture.reset();
+    the_window.renderer.reset();
+    the_window.window.reset();
+    if (the_window.video_started) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        the_window.video_started = false;
+    }
+}
+
+bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
+    const char* chosen_driver = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    if (!display_named(display, wayland_display, chosen_driver)) {
+        return false;
+    }
+    if (chosen_driver == nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers_for(display, wayland_display).c_str());
+    }
+    // The program's own signal handlers are in place already; SDL's would
+    // turn SIGINT and SIGTERM into a quit event.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    divert_library_chatter();
+    catch_x_errors();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    the_window.video_started = true;
+    if (!driver_shows_picture(SDL_GetCurrentVideoDriver(), chosen_driver)) {
+        stop_video();
+        return false;
+    }
+    const int scale = scale_for_desktop();
+    the_window.window.reset(SDL_CreateWindow("korvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                             picture_width * scale, picture_height * scale,
+                                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (the_window.window == nullptr) {
+        stop_video();
+        return false;
+    }
+    watch_display(the_window.window.get());
+    note_x_window(the_window);
+    // Smaller, the picture would lose rows and columns.
+    SDL_SetWindowMinimumSize(the_window.window.get(), picture_width, picture_height);
+    the_window.pixels = pixels;
+    the_window.palette = palette;
+    if (!make_presenter(the_window)) {
+        stop_video();
+        return false;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    // Keys come from key events alone; an input method composing text would
+    // only stand in their way.
+    SDL_StopTextInput();
+    constexpr auto picture_size = static_cast<std::size_t>(picture_width) * picture_height;
+    the_window.argb.assign(picture_size, opaque_black);
+    the_window.painted.assign(picture_size, 0);
+    the_window.frozen.clear();
+    present_whole_again(the_window);
+    present_changes(the_window);
+    handle_window_events(the_window);
+    return true;
+}
+
+}  // namespace
+
+WindowState& window_state() { return the_window; }
+
+bool open_window(const std::uint8_t* pixels, const Rgb6* palette) {
+    DisplayWatch& watch = display_watch();
+    if (!display_callable()) {
+        return false;
+    }
+    if (setjmp(watch.way_back) != 0) {
+        leave_display();
+        return false;
+    }
+    enter_display();
+    const bool opened = start_window(pixels, palette);
+    leave_display();
+    return opened;
+}
+
+void close_window() {
+    if (!display_callable()) {
+        // Nothing of SDL may run any more: let the holders go without
+        // destroying; the server forgets the window with the connection.
+        the_window.painting = XPainting{};
+        the_window.by_fills = false;
+        static_cast<void>(the_window.texture.release());
+        static_cast<void>(the_window.renderer.release());
+        static_cast<void>(the_window.window.release());
+        the_window.video_started = false;
+        return;
+    }
+    DisplayWatch& watch = display_watch();
+    if (setjmp(watch.way_back) != 0) {
+        leave_display();
+        return;
+    }
+    enter_display();
+    stop_video();
+    leave_display();
+}
+
+bool refresh_window() {
+    DisplayWatch& watch = display_watch();
+    if (!window_open(the_window) || !display_callable()) {
+        return watch.lost == 0;
+    }
+    if (setjmp(watch.way_back) != 0) {
+        leave_display();
+        return false;
+    }
+    enter_display();
+    present_changes(the_window);
+    handle_window_events(the_window);
+    leave_display();
+    return true;
+}
+
+bool pump_window() {
+    DisplayWatch& watch = display_watch();
+    if (!window_open(the_window) || !display_callable()) {
+        return watch.lost == 0;
+    }
+    if (setjmp(watch.way_back) != 0) {
+        leave_display();
+        return false;
+    }
+    enter_display();
+    handle_window_events(the_window);
+    leave_display();
+    return true;
+}
+
+void show_window_text(int row, int column, std::string_view text) {
+    DisplayWatch& watch = display_watch();
+    if (!window_open(the_window) || !display_callable()) {
+        return;
+    }
+    if (setjmp(watch.way_back) != 0) {
+        leave_display();
+        return;
+    }
+    enter_display();
+    draw_report_text(the_window, row, column, text);
+    present_changes(the_window);
+    leave_display();
+}
+
+}  // namespace korvel::platform

@@ -1,0 +1,134 @@
+#include "platform/linux/window/window_events.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+
+#include "platform/keys/window_keys.h"
+#include "platform/linux/window/presenting.h"
+
+namespace korvel::platform {
+namespace {
+
+void queue_key(WindowState& state, Key key) {
+    if (state.keys.size() < window_key_capacity) {
+        state.keys.push_back(key);
+    }
+}
+
+void toggle_full_screen(WindowState& state) {
+    state.full_screen = !state.full_screen;
+    SDL_SetWindowFullscreen(state.window.get(),
+                            state.full_screen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0U);
+    present_whole_again(state);
+}
+
+void key_down(WindowState& state, const SDL_KeyboardEvent& event) {
+    const SDL_Scancode scancode = event.keysym.scancode;
+    const std::uint16_t modifiers = event.keysym.mod;
+    if (is_full_screen_toggle(scancode, modifiers)) {
+        if (event.repeat == 0) {
+            toggle_full_screen(state);
+        }
+        return;
+    }
+    const bool alt_only = (modifiers & KMOD_ALT) != 0 && (modifiers & (KMOD_CTRL | KMOD_SHIFT)) == 0;
+    if (const int digit = keypad_digit(scancode); alt_only && digit >= 0) {
+        state.composed = state.composing ? (state.composed * 10 + digit) % 1000 : digit;
+        state.composing = true;
+        return;
+    }
+    Key key{};
+    if (window_key_for(scancode, modifiers, key)) {
+        queue_key(state, key);
+    }
+}
+
+void key_up(WindowState& state, const SDL_KeyboardEvent& event) {
+    const SDL_Scancode scancode = event.keysym.scancode;
+    if ((scancode == SDL_SCANCODE_LALT || scancode == SDL_SCANCODE_RALT) && state.composing) {
+        state.composing = false;
+        const auto code = static_cast<std::uint8_t>(state.composed % 256);
+        if (code != 0) {
+            queue_key(state, Key{code, 0});
+        }
+    }
+}
+
+// Without a window manager nothing holds the window to its smallest size;
+// the picture would lose pixels in a smaller one. Put it back.
+void keep_smallest_size(WindowState& state, int width, int height) {
+    if (state.full_screen || (width >= picture_width && height >= picture_height)) {
+        return;
+    }
+    SDL_SetWindowSize(state.window.get(), std::max(width, picture_width), std::max(height, picture_height));
+}
+
+void window_event(WindowState& state, const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: state.closed = true; break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        keep_smallest_size(state, event.data1, event.data2);
+        present_whole_again(state);
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED: send_whole_again(state); break;
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: present_whole_again(state); break;
+    default: break;
+    }
+}
+
+// SDL looks for events by reading the connection, which costs a few system
+// calls even when nothing came. On X it is asked only when something waits
+// (in SDL's queue, Xlib's, or on the connection), and every so often
+// whatever waits: SDL keeps time-outs of its own there (a focus change it
+// holds back, the screen saver it keeps from starting).
+constexpr std::int64_t longest_unasked_us = 100000;
+
+std::int64_t monotonic_us() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+bool events_may_wait(WindowState& state) {
+    const std::int64_t now = monotonic_us();
+    if (state.x_display == nullptr || now - state.events_asked_us >= longest_unasked_us) {
+        state.events_asked_us = now;
+        return true;
+    }
+    // Reading after the others takes in what the connection brought meanwhile
+    // (also events it read while sending, which no look at the socket would
+    // see); a broken connection is found there as it would be in SDL.
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
+           XEventsQueued(state.x_display, QueuedAlready) > 0 || XEventsQueued(state.x_display, QueuedAfterReading) > 0;
+}
+
+}  // namespace
+
+void handle_window_events(WindowState& state) {
+    if (!events_may_wait(state)) {
+        return;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_QUIT: state.closed = true; break;
+        case SDL_WINDOWEVENT: window_event(state, event.window); break;
+        case SDL_KEYDOWN: key_down(state, event.key); break;
+        case SDL_KEYUP: key_up(state, event.key); break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The texture may have lost its contents: upload all of it again.
+            present_whole_again(state);
+            break;
+        default: break;
+        }
+    }
+}
+
+}  // namespace korvel::platform
