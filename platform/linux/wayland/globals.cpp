@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 
 #include "fractional-scale-v1.h"
@@ -130,6 +131,10 @@ void global_removed(void* data, wl_registry* /*registry*/, std::uint32_t name) {
 
 const wl_registry_listener registry_listener{global_added, global_removed};
 
+// libwayland's own lines on a broken connection would land on the
+// terminal the show runs in; the report says what it means.
+void quiet_log(const char* /*format*/, va_list /*arguments*/) {}
+
 void sync_done(void* data, wl_callback* callback, std::uint32_t /*serial*/) {
     *static_cast<bool*>(data) = true;
     wl_callback_destroy(callback);
@@ -183,6 +188,7 @@ bool round_trip(wl_display* display) {
 }
 
 bool bind_globals(WaylandGlobals& globals) {
+    wl_log_set_handler_client(quiet_log);
     globals.display = wl_display_connect(nullptr);
     if (globals.display == nullptr) {
         return false;

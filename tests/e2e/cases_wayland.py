@@ -1,0 +1,183 @@
+"""Cases of korvel's own Wayland window on a real compositor: headless sway
+without a GPU. The picture is exact at every output scale (each picture pixel
+a block of one palette colour, the whole a frame the recorder presents too),
+only what changed is committed, and keys, closing, SIGTERM and the
+compositor going away end the run as they do on X."""
+
+import os
+import re
+import signal
+import time
+
+import e2e_checks
+from cases_presentation import CLOCK, WIPE_MIDDLE, check_picture_is_a_frame, frozen_by_report
+from e2e_checks import ENDS_SOON, PROMPT, case, check, check_ended, check_terminal_restored
+from korvel_e2e import Korvel, report_pattern, wait_until
+from sway_session import OUTPUT, Sway
+
+# The output's 1920 x 1080 pixels hold the picture at 2, centred, at every
+# scale from 1 to 2: the window fills the output.
+PLACE = (320, 60, 2)
+
+
+def korvel_on(sway, binary, fixed_clock=True, **options):
+    """korvel as the compositor's user, from copies that user can read."""
+    env = dict(sway.env)
+    if fixed_clock:
+        shim = os.path.join(os.path.dirname(os.path.dirname(binary)), "tests", "libkorvel_fixed_realtime.so")
+        env["LD_PRELOAD"] = sway.copy(shim)
+        env["KORVEL_FIXED_TIME"] = CLOCK
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ and name not in env:
+            env[name] = os.environ[name]
+    env.update(options.pop("env", {}))
+    return Korvel(sway.copy(binary), env, as_user=sway.as_user(), **options)
+
+
+def shown_on(sway, run):
+    """Waits until sway has korvel's window."""
+    shown = wait_until(lambda: b'"app_id": "korvel"' in sway.run("swaymsg", "-t", "get_tree").stdout, ENDS_SOON,
+                       interval=0.1)
+    check(shown, "no korvel window on sway after %.1f s; the program %s; output %r" % (
+        run.elapsed(), "runs" if run.alive() else "ended with %r" % run.proc.returncode, run.output()))
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def check_exact_at(binary, scale, freeze_at):
+    with Sway(scale) as sway, korvel_on(sway, binary) as run:
+        shown_on(sway, run)
+        run.sleep_until(freeze_at)
+        lines = frozen_by_report(None, run)
+        shot = sway.shot()
+        check((shot.width, shot.height) == OUTPUT, "screenshot is %dx%d" % (shot.width, shot.height))
+        left, top, size = PLACE
+        right, bottom = left + 640 * size, top + 480 * size
+        around = sum(1 for y, row in enumerate(shot.rows) for x, value in enumerate(row)
+                     if value != 0 and not (left <= x < right and top <= y < bottom))
+        check(around == 0, "%d pixels around the picture are not black" % around)
+        check_picture_is_a_frame(binary, shot, left, top, size, lines, freeze_at)
+        run.type(b"k")
+        check_ended(run, 255)
+
+
+# Whole scales through the buffer scale, fractional ones through a viewport
+# from a buffer of the output's own pixels; frozen in the bloom, or in the
+# wipe, where large outlines change few pixels each.
+for _scale, _freeze_at in (("1", 3.0), ("2", 3.0), ("1.25", 3.0), ("1.5", WIPE_MIDDLE)):
+    def _exact(binary, scale=_scale, freeze_at=_freeze_at):
+        check_exact_at(binary, scale, freeze_at)
+    _exact.__name__ = "wayland_exact_at_output_scale_" + _scale.replace(".", "_")
+    case(_exact)
+
+
+@case
+def wayland_commits_only_what_changed(binary):
+    # libwayland's own trace of what korvel sends: at most one commit for
+    # each frame the compositor asked for, damage only in changed places,
+    # and nothing at all while the picture stands still under the report.
+    with Sway(1) as sway:
+        trace = os.path.join(sway.folder, "trace")
+        with open(trace, "wb") as log, korvel_on(sway, binary, env={"WAYLAND_DEBUG": "client"}, stderr=log) as run:
+            shown_on(sway, run)
+            run.sleep_until(4.0)
+            frozen_by_report(None, run)
+            time.sleep(0.5)
+            still_from = os.path.getsize(trace)
+            time.sleep(1.5)
+            run.type(b"k")
+            check_ended(run, 255)
+        with open(trace, "rb") as log:
+            lines = log.read().decode(errors="replace").splitlines()
+        with open(trace, "rb") as log:
+            log.seek(still_from)
+            still = log.read()
+    check(b"commit" not in still, "commits while nothing changed")
+    surface = re.search(r"-> wl_compositor@\d+\.create_surface\(new id wl_surface@(\d+)\)", "\n".join(lines))
+    check(surface, "no surface made")
+    surface = "wl_surface@%s." % surface.group(1)
+    commits = frames = asked = damaged = 0
+    rects = []
+    for line in lines:
+        if "-> " + surface + "frame(" in line:
+            asked += 1
+        elif "-> " + surface + "damage_buffer(" in line:
+            x, y, width, height = (int(v) for v in re.findall(r"-?\d+", line.split("damage_buffer(")[1])[:4])
+            damaged += width * height
+            rects.append((x, y, width, height))
+        elif "-> " + surface + "commit(" in line:
+            if asked:
+                check(commits <= frames, "commit %d before the frame asked with the last one came" % (commits + 1))
+                check(len(rects) <= 256, "%d damage rects in one commit" % len(rects))
+                commits += 1
+            rects = []
+        elif re.search(r"wl_callback@\d+\.done\(", line) and commits:
+            frames += 1
+    check(commits > 100, "only %d commits" % commits)
+    whole = OUTPUT[0] * OUTPUT[1]
+    check(damaged < whole * commits / 50, "damaged %.1f outputs' worth in %d commits" % (damaged / whole, commits))
+
+
+@case
+def wayland_key_in_bouncer_phase_ends_the_run(binary):
+    with Sway(1) as sway, korvel_on(sway, binary, fixed_clock=False) as run:
+        shown_on(sway, run)
+        run.sleep_until(e2e_checks.TIMING.first_poll + 0.5)
+        check(run.alive(), "ended before any key")
+        sway.type_key("-M", "alt", "-k", "Return", "-m", "alt")  # the window's own key for full screen
+        fullscreen = wait_until(lambda: b'"fullscreen_mode": 1' in sway.run("swaymsg", "-t", "get_tree").stdout, 5,
+                                interval=0.1)
+        check(fullscreen, "Alt+Enter did not take the window to full screen")
+        check(run.alive(), "Alt+Enter ended the run")
+        sway.type_key("a")
+        check_ended(run, 0, within=5)
+        check(run.output() == b"", "unexpected output %r" % run.output())
+        check_terminal_restored(run)
+
+
+@case
+def wayland_close_ends_the_run(binary):
+    with Sway(2) as sway, korvel_on(sway, binary, fixed_clock=False) as run:
+        shown_on(sway, run)
+        run.sleep_until(1.0)
+        sway.run("swaymsg", "[app_id=korvel] kill")
+        check_ended(run, 0, within=5)
+        check(run.output() == b"", "unexpected output %r" % run.output())
+        check_terminal_restored(run)
+
+
+@case
+def wayland_sigterm_ends_by_the_signal(binary):
+    with Sway(1) as sway, korvel_on(sway, binary, fixed_clock=False) as run:
+        shown_on(sway, run)
+        run.sleep_until(1.0)
+        run.signal(signal.SIGTERM)
+        check_ended(run, -signal.SIGTERM)
+        check_terminal_restored(run)
+
+
+@case
+def wayland_compositor_gone_reports_and_waits_calmly(binary):
+    with Sway(1) as sway, korvel_on(sway, binary, fixed_clock=False) as run:
+        shown_on(sway, run)
+        run.sleep_until(2.0)
+        sway.kill()
+        gone = time.monotonic()
+        check(run.wait_for_output(PROMPT, timeout=ENDS_SOON), "no report; output %r" % run.output())
+        took = time.monotonic() - gone
+        check(took < 1.0, "the report came %.2f s after the compositor went" % took)
+        check(re.fullmatch(report_pattern(b"Illegal function call") + b"\r\n" + re.escape(PROMPT), run.output()),
+              "report %r" % run.output())
+        # The prompt waits for the terminal's key without spinning.
+        before = cpu_seconds(run.proc.pid)
+        time.sleep(1.0)
+        used = cpu_seconds(run.proc.pid) - before
+        check(used < 0.1, "%.2f s of CPU in a second of waiting" % used)
+        run.type(b" ")
+        check_ended(run, 255)
+        check_terminal_restored(run)

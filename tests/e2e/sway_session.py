@@ -1,0 +1,122 @@
+"""A headless sway of its own for each Wayland case: no GPU (pixman), no
+input devices, one output of 1920 x 1080 at the scale asked for, run as an
+unprivileged user (sway refuses root) with a private runtime directory of
+mode 0700 that also holds the copies of korvel and the clock shim that user
+runs. grim takes the output's pixels, wtype types into the focused window."""
+
+import glob
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+import time
+
+from korvel_e2e import Screenshot, wait_until
+
+OUTPUT = (1920, 1080)
+UNPRIVILEGED = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def _as_user():
+    return UNPRIVILEGED if os.getuid() == 0 else []
+
+
+class Sway:
+    def __init__(self, scale):
+        self.scale = scale
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="korvel-sway-")
+        os.chmod(self.folder, 0o700)
+        if os.getuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chown(self.folder, nobody.pw_uid, nobody.pw_gid)
+        config = os.path.join(self.folder, "config")
+        with open(config, "w") as text:
+            text.write("output HEADLESS-1 mode %dx%d scale %s\n" % (OUTPUT[0], OUTPUT[1], self.scale))
+            text.write("default_border none\nfocus_follows_mouse no\n")
+            text.write("xwayland disable\n")
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
+                    "XDG_RUNTIME_DIR": self.folder, "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+                    "WLR_LIBINPUT_NO_DEVICES": "1", "LANG": "C.UTF-8"}
+        self.log = open(os.path.join(self.folder, "sway.log"), "w")
+        self.proc = subprocess.Popen(_as_user() + ["sway", "-c", config], env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=self.log, start_new_session=True)
+        socket = os.path.join(self.folder, "wayland-1")
+        if not wait_until(lambda: os.path.exists(socket) and glob.glob(os.path.join(self.folder, "sway-ipc.*")), 20):
+            self.__exit__()
+            raise RuntimeError("sway did not start")
+        self.env["WAYLAND_DISPLAY"] = "wayland-1"
+        self.env["SWAYSOCK"] = glob.glob(os.path.join(self.folder, "sway-ipc.*"))[0]
+        return self
+
+    def copy(self, path):
+        """A copy of a file in the private directory, for the user to run."""
+        copied = os.path.join(self.folder, os.path.basename(path))
+        shutil.copy(path, copied)
+        if os.getuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chown(copied, nobody.pw_uid, nobody.pw_gid)
+        return copied
+
+    def run(self, *command, timeout=20):
+        return subprocess.run(_as_user() + list(command), env=self.env, capture_output=True, timeout=timeout)
+
+    def as_user(self):
+        return _as_user()
+
+    def shot(self):
+        """The output's pixels as grim takes them."""
+        path = os.path.join(self.folder, "shot.ppm")
+        done = self.run("grim", "-t", "ppm", path)
+        if done.returncode != 0:
+            raise RuntimeError("grim failed: %r" % done.stderr)
+        with open(path, "rb") as image:
+            return GrimShot(image.read())
+
+    def type_key(self, *arguments):
+        """wtype with its leading pause: a virtual keyboard that types at
+        once is not yet known to the focused window."""
+        return self.run("wtype", "-s", "1000", *arguments)
+
+    def kill(self):
+        self.proc.kill()
+        self.proc.wait()
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.kill()
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class GrimShot(Screenshot):
+    """A binary PPM from grim, as a Screenshot: rows of 0xRRGGBB values."""
+
+    def __init__(self, data):
+        # "P6", width, height, "255", each after whitespace, then one byte
+        # of whitespace and the pixels.
+        fields, at = [], 0
+        while len(fields) < 4:
+            while data[at:at + 1].isspace():
+                at += 1
+            end = at
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise RuntimeError("not an 8-bit PPM")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        pixels = data[at + 1:]
+        self._masks = [(0xFF0000, 16), (0xFF00, 8), (0xFF, 0)]
+        stride = self.width * 3
+        self.rows = []
+        for y in range(self.height):
+            row = pixels[y * stride:(y + 1) * stride]
+            self.rows.append(tuple(int.from_bytes(row[x:x + 3], "big") for x in range(0, stride, 3)))
