@@ -10,6 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxext-dev console-setup-linux zlib1g-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev
 )
 [ "${1:-test}" = run ] || packages+=(emscripten googletest python3)
 [ "${1:-test}" = run ] || [ "${1:-test}" = web ] || packages+=(
@@ -19,6 +20,7 @@ packages=(
   chromium python3-websocket
   xterm xfonts-base kitty libsixel1 libsixel-dev
   xscreensaver python3-xlib desktop-file-utils
+  sway grim wtype weston xwayland
 )
 
 missing=()
