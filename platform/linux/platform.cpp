@@ -234,9 +234,9 @@ void discard_keys() {
     pump_window();
     pump_wayland();
     wayland_state().keys.clear();
-    wayland_state().composing = false;
+    wayland_state().compose = KeyCompose{};
     window_state().keys.clear();
-    window_state().composing = false;
+    window_state().compose = KeyCompose{};
     discard_terminal_keys();
 }
 

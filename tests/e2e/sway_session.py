@@ -23,8 +23,9 @@ def _as_user():
 
 
 class Sway:
-    def __init__(self, scale):
+    def __init__(self, scale, xwayland=False):
         self.scale = scale
+        self.xwayland = xwayland  # sway's Xwayland, for korvel's X window beside its own
 
     def __enter__(self):
         self.folder = tempfile.mkdtemp(prefix="korvel-sway-")
@@ -36,7 +37,7 @@ class Sway:
         with open(config, "w") as text:
             text.write("output HEADLESS-1 mode %dx%d scale %s\n" % (OUTPUT[0], OUTPUT[1], self.scale))
             text.write("default_border none\nfocus_follows_mouse no\n")
-            text.write("xwayland disable\n")
+            text.write("xwayland %s\n" % ("force" if self.xwayland else "disable"))
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
                     "XDG_RUNTIME_DIR": self.folder, "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
                     "WLR_LIBINPUT_NO_DEVICES": "1", "LANG": "C.UTF-8"}
@@ -49,7 +50,29 @@ class Sway:
             raise RuntimeError("sway did not start")
         self.env["WAYLAND_DISPLAY"] = "wayland-1"
         self.env["SWAYSOCK"] = glob.glob(os.path.join(self.folder, "sway-ipc.*"))[0]
+        if self.xwayland:
+            # What sway gives the programs it starts names its Xwayland.
+            told = os.path.join(self.folder, "display")
+            self.run("swaymsg", "exec", "printenv DISPLAY > %s" % told)
+            if not wait_until(lambda: os.path.exists(told) and open(told).read().strip(), 20):
+                self.__exit__()
+                raise RuntimeError("sway named no Xwayland display")
+            self.env["DISPLAY"] = open(told).read().strip()
         return self
+
+    def xwayland_pid(self):
+        """Sway's Xwayland server (started apart from sway, so known by the
+        display it serves); None when there is none."""
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/cmdline" % entry, "rb") as text:
+                        words = text.read().split(b"\0")
+                except OSError:
+                    continue
+                if words[0].endswith(b"Xwayland") and self.env.get("DISPLAY", "").encode() in words[1:2]:
+                    return int(entry)
+        return None
 
     def copy(self, path):
         """A copy of a file in the private directory, for the user to run."""

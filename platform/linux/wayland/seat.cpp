@@ -12,11 +12,8 @@
 namespace korvel::platform {
 namespace {
 
-// Keys typed and not yet taken, as the window keeps them.
-constexpr std::size_t key_capacity = 64;
-
 void queue_key(WaylandState& state, Key key) {
-    if (state.keys.size() < key_capacity) {
+    if (state.keys.size() < window_key_capacity) {
         state.keys.push_back(key);
     }
 }
@@ -34,30 +31,18 @@ std::uint16_t modifiers_now(const WaylandKeyboard& keys) {
 }
 
 void key_pressed(WaylandState& state, SDL_Scancode scancode) {
-    const std::uint16_t modifiers = modifiers_now(state.keys_in);
-    if (is_full_screen_toggle(scancode, modifiers)) {
-        toggle_full_screen(state);
-        return;
-    }
-    const bool alt_only = (modifiers & KMOD_ALT) != 0 && (modifiers & (KMOD_CTRL | KMOD_SHIFT)) == 0;
-    if (const int digit = keypad_digit(scancode); alt_only && digit >= 0) {
-        state.composed = state.composing ? (state.composed * 10 + digit) % 1000 : digit;
-        state.composing = true;
-        return;
-    }
     Key key{};
-    if (window_key_for(scancode, modifiers, key)) {
-        queue_key(state, key);
+    switch (window_key_pressed(state.compose, scancode, modifiers_now(state.keys_in), key)) {
+    case WindowPress::full_screen: toggle_full_screen(state); break;
+    case WindowPress::key: queue_key(state, key); break;
+    case WindowPress::nothing: break;
     }
 }
 
 void key_released(WaylandState& state, SDL_Scancode scancode) {
-    if ((scancode == SDL_SCANCODE_LALT || scancode == SDL_SCANCODE_RALT) && state.composing) {
-        state.composing = false;
-        const auto code = static_cast<std::uint8_t>(state.composed % 256);
-        if (code != 0) {
-            queue_key(state, Key{code, 0});
-        }
+    Key key{};
+    if (window_key_released(state.compose, scancode, key)) {
+        queue_key(state, key);
     }
 }
 
@@ -91,7 +76,7 @@ void keyboard_enter(void* /*data*/, wl_keyboard* /*keyboard*/, std::uint32_t /*s
                     wl_array* /*keys*/) {}
 
 void keyboard_leave(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/, wl_surface* /*surface*/) {
-    static_cast<WaylandState*>(data)->composing = false;
+    static_cast<WaylandState*>(data)->compose = KeyCompose{};
 }
 
 void keyboard_key(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/, std::uint32_t /*time*/,

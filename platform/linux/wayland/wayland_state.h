@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/changes/picture_changes.h"
+#include "platform/keys/window_keys.h"
 #include "platform/linux/window/picture_geometry.h"
 #include "platform/linux/window/x_painting.h"
 #include "platform/platform.h"
@@ -136,8 +137,7 @@ struct WaylandState {
     bool closed = false;
     bool full_screen = false;
     std::deque<Key> keys;
-    bool composing = false;
-    int composed = 0;
+    KeyCompose compose;
 };
 
 WaylandState& wayland_state();
