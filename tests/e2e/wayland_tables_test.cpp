@@ -1,8 +1,7 @@
 // The Wayland window's pure parts: the buffer's physical size and scale for
 // an output scale, and the compositor's keys as the window's PC keys.
-#include <linux/input-event-codes.h>
-
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 
 #include <string_view>
 
@@ -104,8 +103,8 @@ TEST(WaylandKeys, CompositorKeysGiveThePcKeysOfTheWindow) {
 }
 
 TEST(WaylandKeys, ModifiersAloneAndUnknownKeysGiveNothing) {
-    for (const int evdev : {KEY_LEFTSHIFT, KEY_RIGHTCTRL, KEY_LEFTALT, KEY_CAPSLOCK, KEY_NUMLOCK,
-                                      KEY_LEFTMETA, KEY_MUTE, KEY_RESERVED}) {
+    for (const int evdev :
+         {KEY_LEFTSHIFT, KEY_RIGHTCTRL, KEY_LEFTALT, KEY_CAPSLOCK, KEY_NUMLOCK, KEY_LEFTMETA, KEY_MUTE, KEY_RESERVED}) {
         Key key{};
         EXPECT_FALSE(window_key_for(scancode_of_evdev(static_cast<std::uint32_t>(evdev)), KMOD_NONE, key)) << evdev;
     }

@@ -49,8 +49,8 @@ void output_scale(void* data, wl_output* /*output*/, std::int32_t factor) {
 void output_name(void* /*data*/, wl_output* /*output*/, const char* /*name*/) {}
 void output_description(void* /*data*/, wl_output* /*output*/, const char* /*description*/) {}
 
-const wl_output_listener output_listener{output_geometry, output_mode,       output_done,
-                                         output_scale,    output_name,       output_description};
+const wl_output_listener output_listener{output_geometry, output_mode, output_done,
+                                         output_scale,    output_name, output_description};
 
 void described_position(void* /*data*/, zxdg_output_v1* /*described*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
 
@@ -65,7 +65,7 @@ void described_name(void* /*data*/, zxdg_output_v1* /*described*/, const char* /
 void described_description(void* /*data*/, zxdg_output_v1* /*described*/, const char* /*description*/) {}
 
 const zxdg_output_v1_listener described_listener{described_position, described_size, described_done, described_name,
-                                                  described_description};
+                                                 described_description};
 
 void describe(WaylandGlobals& globals, WaylandOutput& output) {
     if (globals.output_descriptions != nullptr && output.described == nullptr) {
@@ -80,8 +80,7 @@ void ping(void* /*data*/, xdg_wm_base* wm_base, std::uint32_t serial) { xdg_wm_b
 
 const xdg_wm_base_listener wm_base_listener{ping};
 
-void global_added(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                  std::uint32_t version) {
+void global_added(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
     auto& globals = *static_cast<WaylandGlobals*>(data);
     const auto is = [interface](const wl_interface& known) { return std::strcmp(interface, known.name) == 0; };
     if (is(wl_compositor_interface)) {
@@ -96,8 +95,8 @@ void global_added(void* data, wl_registry* registry, std::uint32_t name, const c
     } else if (is(wp_viewporter_interface)) {
         globals.viewporter = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
     } else if (is(wp_fractional_scale_manager_v1_interface)) {
-        globals.fractional_scales = bind<wp_fractional_scale_manager_v1>(
-            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+        globals.fractional_scales =
+            bind<wp_fractional_scale_manager_v1>(registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (is(zxdg_decoration_manager_v1_interface)) {
         globals.decorations =
             bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface, version, 1);
@@ -212,7 +211,8 @@ void release_globals(WaylandGlobals& globals) {
 }
 
 int outputs_scale(const WaylandGlobals& globals) {
-    const bool on_any = std::ranges::any_of(globals.outputs, [](const WaylandOutput& output) { return output.entered; });
+    const bool on_any =
+        std::ranges::any_of(globals.outputs, [](const WaylandOutput& output) { return output.entered; });
     int scale = 0;
     for (const WaylandOutput& output : globals.outputs) {
         if (output.output == nullptr || (on_any && !output.entered)) {

@@ -48,8 +48,7 @@ void key_released(WaylandState& state, SDL_Scancode scancode) {
 
 // --- wl_keyboard ------------------------------------------------------------------
 
-void keyboard_keymap(void* data, wl_keyboard* /*keyboard*/, std::uint32_t format, std::int32_t fd,
-                     std::uint32_t size) {
+void keyboard_keymap(void* data, wl_keyboard* /*keyboard*/, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
     WaylandKeyboard& keys = static_cast<WaylandState*>(data)->keys_in;
     if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
         close(fd);
@@ -105,8 +104,8 @@ const wl_keyboard_listener keyboard_listener{keyboard_keymap, keyboard_enter,   
 
 // --- wl_pointer: no pointer over the picture ---------------------------------------
 
-void pointer_enter(void* /*data*/, wl_pointer* pointer, std::uint32_t serial, wl_surface* /*surface*/,
-                   wl_fixed_t /*x*/, wl_fixed_t /*y*/) {
+void pointer_enter(void* /*data*/, wl_pointer* pointer, std::uint32_t serial, wl_surface* /*surface*/, wl_fixed_t /*x*/,
+                   wl_fixed_t /*y*/) {
     wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
 
@@ -120,16 +119,15 @@ void pointer_axis(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*time*
 void pointer_frame(void* /*data*/, wl_pointer* /*pointer*/) {}
 void pointer_axis_source(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*source*/) {}
 void pointer_axis_stop(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*time*/, std::uint32_t /*axis*/) {}
-void pointer_axis_discrete(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*axis*/,
-                           std::int32_t /*discrete*/) {}
+void pointer_axis_discrete(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*axis*/, std::int32_t /*discrete*/) {
+}
 
-void pointer_axis_value120(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*axis*/,
-                           std::int32_t /*value120*/) {}
+void pointer_axis_value120(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*axis*/, std::int32_t /*value120*/) {
+}
 
-const wl_pointer_listener pointer_listener{pointer_enter,         pointer_leave,        pointer_motion,
-                                           pointer_button,        pointer_axis,         pointer_frame,
-                                           pointer_axis_source,   pointer_axis_stop,    pointer_axis_discrete,
-                                           pointer_axis_value120};
+const wl_pointer_listener pointer_listener{
+    pointer_enter, pointer_leave,       pointer_motion,    pointer_button,        pointer_axis,
+    pointer_frame, pointer_axis_source, pointer_axis_stop, pointer_axis_discrete, pointer_axis_value120};
 
 // --- wl_seat ------------------------------------------------------------------------
 

@@ -86,7 +86,8 @@ bool make_toplevel(WaylandState& state) {
     state.surface = wl_compositor_create_surface(globals.compositor);
     wl_surface_add_listener(state.surface, &surface_listener, &state);
     if (globals.fractional_scales != nullptr) {
-        state.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractional_scales, state.surface);
+        state.fractional =
+            wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractional_scales, state.surface);
         wp_fractional_scale_v1_add_listener(state.fractional, &fractional_listener, &state);
     }
     if (globals.viewporter != nullptr) {

@@ -6,12 +6,12 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/linux/window/presenting.h"
 #include "platform/linux/wayland/globals.h"
 #include "platform/linux/wayland/seat.h"
 #include "platform/linux/wayland/shm_buffers.h"
 #include "platform/linux/wayland/toplevel.h"
 #include "platform/linux/wayland/wayland_presenting.h"
+#include "platform/linux/window/presenting.h"
 
 namespace korvel::platform {
 namespace {

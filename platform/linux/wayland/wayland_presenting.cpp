@@ -64,7 +64,8 @@ void write_rect(const WaylandState& state, ShmBuffer& buffer, const ChangeRect& 
         for (int x = rect.x; x < rect.x + rect.width; ++x) {
             const int left = std::max(0, place.x + x * scale);
             const int right = std::min(buffer.width, place.x + (x + 1) * scale);
-            const std::uint8_t value = pixels[static_cast<std::size_t>(y) * picture_width + static_cast<std::size_t>(x)];
+            const std::uint8_t value =
+                pixels[static_cast<std::size_t>(y) * picture_width + static_cast<std::size_t>(x)];
             const std::uint32_t colour = state.colours[paint_colour(value, with_text)];
             for (int column = left; column < right; ++column) {
                 first_row[column] = colour;
@@ -74,7 +75,8 @@ void write_rect(const WaylandState& state, ShmBuffer& buffer, const ChangeRect& 
         const int left = std::max(0, place.x + rect.x * scale);
         const int right = std::min(buffer.width, place.x + (rect.x + rect.width) * scale);
         for (int row = top + 1; row < bottom && left < right; ++row) {
-            std::copy(first_row + left, first_row + right, buffer.pixels + static_cast<std::size_t>(row) * stride + left);
+            std::copy(first_row + left, first_row + right,
+                      buffer.pixels + static_cast<std::size_t>(row) * stride + left);
         }
     }
 }

@@ -80,9 +80,9 @@ struct ShmBuffer {
     std::size_t bytes = 0;
     int width = 0;
     int height = 0;
-    bool busy = false;    // the compositor holds it
-    bool stale = false;   // of an old size: let go when the compositor gives it back
-    bool whole = true;    // nothing of the picture is written in it yet
+    bool busy = false;               // the compositor holds it
+    bool stale = false;              // of an old size: let go when the compositor gives it back
+    bool whole = true;               // nothing of the picture is written in it yet
     std::vector<ChangeRect> missed;  // picture rects changed since it was written
 };
 
@@ -110,13 +110,13 @@ struct WaylandState {
     wp_fractional_scale_v1* fractional = nullptr;
     wl_callback* frame = nullptr;  // asked for, not yet come: no commit until it does
 
-    bool configured = false;    // the first configure has come and been answered
-    int asked_width = 0;        // the size the last configure asked for (0: ours to choose)
+    bool configured = false;  // the first configure has come and been answered
+    int asked_width = 0;      // the size the last configure asked for (0: ours to choose)
     int asked_height = 0;
     bool asked_full_screen = false;
     int logical_width = picture_width;  // the window's size in logical units
     int logical_height = picture_height;
-    int preferred_scale = 0;  // from the fractional-scale protocol, 0 until told
+    int preferred_scale = 0;      // from the fractional-scale protocol, 0 until told
     int scale = whole_scale_120;  // the scale the buffers are made for
 
     std::vector<ShmBuffer> buffers;
