@@ -30,7 +30,7 @@ sys.path.insert(0, "tests/e2e")
 sys.path.insert(0, "bench")
 from process_figures import cpu_seconds, memory_kb, pass_seconds
 from korvel_e2e import PALETTE, Korvel, wait_until
-from sway_session import Sway
+from compositors import Sway
 
 BUILD = os.path.abspath(os.environ["KORVEL_BUILD"])
 KORVEL = os.path.join(BUILD, "app/korvel")

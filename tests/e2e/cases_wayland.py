@@ -1,5 +1,5 @@
-"""Cases of korvel's own Wayland window on a real compositor: headless sway
-without a GPU. The picture is exact at every output scale (each picture pixel
+"""Cases of korvel's own Wayland window on real compositors without a GPU:
+headless sway, and weston on an X server. The picture is exact at every output scale (each picture pixel
 a block of one palette colour, the whole a frame the recorder presents too),
 only what changed is committed, and keys, closing, SIGTERM and the
 compositor going away end the run as they do on X."""
@@ -12,12 +12,8 @@ import time
 import e2e_checks
 from cases_presentation import CLOCK, WIPE_MIDDLE, check_picture_is_a_frame, frozen_by_report
 from e2e_checks import ENDS_SOON, PROMPT, case, check, check_ended, check_terminal_restored
+from compositors import OUTPUT, Sway, Weston
 from korvel_e2e import Korvel, report_pattern, wait_until
-from sway_session import OUTPUT, Sway
-
-# The output's 1920 x 1080 pixels hold the picture at 2, centred, at every
-# scale from 1 to 2: the window fills the output.
-PLACE = (320, 60, 2)
 
 
 def korvel_on(sway, binary, fixed_clock=True, **options):
@@ -49,21 +45,27 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def check_exact_at(binary, scale, freeze_at):
-    with Sway(scale) as sway, korvel_on(sway, binary) as run:
-        shown_on(sway, run)
+def check_exact_on(binary, compositor, freeze_at, shown):
+    """Frozen by the report at `freeze_at`, the compositor's output shows
+    the picture of one frame boundary at its place, black around it."""
+    with compositor, korvel_on(compositor, binary) as run:
+        shown(compositor, run)
         run.sleep_until(freeze_at)
         lines = frozen_by_report(None, run)
-        shot = sway.shot()
-        check((shot.width, shot.height) == OUTPUT, "screenshot is %dx%d" % (shot.width, shot.height))
-        left, top, size = PLACE
+        shot = compositor.shot()
+        check((shot.width, shot.height) == compositor.output, "screenshot is %dx%d" % (shot.width, shot.height))
+        left, top, size = compositor.PLACE
         right, bottom = left + 640 * size, top + 480 * size
         around = sum(1 for y, row in enumerate(shot.rows) for x, value in enumerate(row)
-                     if value != 0 and not (left <= x < right and top <= y < bottom))
+                     if value & 0xFFFFFF and not (left <= x < right and top <= y < bottom))
         check(around == 0, "%d pixels around the picture are not black" % around)
         check_picture_is_a_frame(binary, shot, left, top, size, lines, freeze_at)
         run.type(b"k")
         check_ended(run, 255)
+
+
+def check_exact_at(binary, scale, freeze_at):
+    check_exact_on(binary, Sway(scale), freeze_at, shown_on)
 
 
 # Whole scales through the buffer scale, fractional ones through a viewport
@@ -180,4 +182,37 @@ def wayland_compositor_gone_reports_and_waits_calmly(binary):
         check(used < 0.1, "%.2f s of CPU in a second of waiting" % used)
         run.type(b" ")
         check_ended(run, 255)
+        check_terminal_restored(run)
+
+
+# --- weston -------------------------------------------------------------------
+
+def shown_on_weston(weston, run):
+    """Waits until weston's output shows anything but black."""
+    shown = wait_until(lambda: not run.alive() or any(value & 0xFFFFFF for row in weston.shot().rows[::8]
+                                                       for value in row), ENDS_SOON, interval=0.2)
+    check(shown and run.alive(), "nothing on weston's output after %.1f s; the program %s; output %r" % (
+        run.elapsed(), "runs" if run.alive() else "ended with %r" % run.proc.returncode, run.output()))
+
+
+# 1280 x 720 logical pixels: at scale 1 the picture at 1, at scale 2 (2560 x
+# 1440 pixels) at 3.
+for _scale in (1, 2):
+    def _exact_on_weston(binary, scale=_scale):
+        check_exact_on(binary, Weston(scale), 3.0, shown_on_weston)
+    _exact_on_weston.__name__ = "wayland_exact_on_weston_at_output_scale_%d" % _scale
+    case(_exact_on_weston)
+
+
+@case
+def wayland_on_weston_key_in_bouncer_phase_ends_the_run(binary):
+    with Weston(1) as weston, korvel_on(weston, binary, fixed_clock=False) as run:
+        shown_on_weston(weston, run)
+        run.sleep_until(e2e_checks.TIMING.first_poll + 0.5)
+        weston.press("shift")  # Shift alone is no key
+        time.sleep(0.5)
+        check(run.alive(), "Shift alone ended the run")
+        weston.press("a")
+        check_ended(run, 0, within=5)
+        check(run.output() == b"", "unexpected output %r" % run.output())
         check_terminal_restored(run)

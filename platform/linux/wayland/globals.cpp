@@ -90,8 +90,11 @@ void global_added(void* data, wl_registry* registry, std::uint32_t name, const c
     } else if (is(xdg_wm_base_interface)) {
         globals.wm_base = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 2);
         xdg_wm_base_add_listener(globals.wm_base, &wm_base_listener, nullptr);
-    } else if (is(wl_seat_interface) && globals.seat == nullptr) {
-        globals.seat = bind<wl_seat>(registry, name, wl_seat_interface, version, 5);
+    } else if (is(wl_seat_interface) && globals.seat_name == 0) {
+        // Bound with its listener by the seat's watch: its first event
+        // would otherwise come to nobody.
+        globals.seat_name = name;
+        globals.seat_version = std::min(version, 5U);
     } else if (is(wp_viewporter_interface)) {
         globals.viewporter = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
     } else if (is(wp_fractional_scale_manager_v1_interface)) {

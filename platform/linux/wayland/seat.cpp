@@ -159,9 +159,12 @@ const wl_seat_listener seat_listener{seat_capabilities, seat_name};
 }  // namespace
 
 void watch_seat(WaylandState& state) {
+    WaylandGlobals& globals = state.globals;
     state.keys_in.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (state.globals.seat != nullptr) {
-        wl_seat_add_listener(state.globals.seat, &seat_listener, &state);
+    if (globals.seat_name != 0) {
+        globals.seat = static_cast<wl_seat*>(
+            wl_registry_bind(globals.registry, globals.seat_name, &wl_seat_interface, globals.seat_version));
+        wl_seat_add_listener(globals.seat, &seat_listener, &state);
     }
 }
 

@@ -66,6 +66,8 @@ struct WaylandGlobals {
     wl_shm* shm = nullptr;
     xdg_wm_base* wm_base = nullptr;
     wl_seat* seat = nullptr;
+    std::uint32_t seat_name = 0;  // the registry's, 0 for none
+    std::uint32_t seat_version = 0;
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractional_scales = nullptr;
     zxdg_decoration_manager_v1* decorations = nullptr;
