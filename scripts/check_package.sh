@@ -36,7 +36,7 @@ else
     echo "unpacked into a throwaway root (the real install runs as root in CI)"
 fi
 
-for file in usr/share/man/man6/korvel.6 usr/share/man/man1/korvel-record.1 usr/share/doc/korvel/copyright; do
+for file in usr/share/man/man6/korvel.6.gz usr/share/man/man1/korvel-record.1.gz usr/share/doc/korvel/copyright; do
     if [ ! -f "$root/$file" ]; then
         echo "check_package: /$file is missing" >&2
         exit 1
@@ -58,6 +58,23 @@ if [ ! -x "$root/usr/libexec/xscreensaver/korvel" ]; then
     exit 1
 fi
 desktop-file-validate "$root/usr/share/applications/korvel.desktop"
+# One story: a show to watch, in the games section, its page in section 6
+# (games and toys) and its menu entry under Game and Amusement.
+section=$(dpkg-deb -f "$deb" Section)
+categories=$(sed -n 's/^Categories=//p' "$root/usr/share/applications/korvel.desktop")
+menu_name=$(sed -n 's/^Name=//p' "$root/usr/share/applications/korvel.desktop")
+if [ "$section" != games ] || [ "$categories" != "Game;Amusement;" ] || [ "$menu_name" != Korvel ]; then
+    echo "check_package: section '$section', menu '$menu_name' in '$categories': not one story" >&2
+    exit 1
+fi
+# Manual pages compressed as Debian has them (gzip -9n: no name, no time).
+for page in "$root/usr/share/man/man6/korvel.6.gz" "$root/usr/share/man/man1/korvel-record.1.gz"; do
+    header=$(od -An -tx1 -N9 "$page" | tr -d ' \n')
+    if [ "$header" != 1f8b08000000000002 ] || ! gzip -t "$page"; then
+        echo "check_package: $page is not compressed with gzip -9n (header $header)" >&2
+        exit 1
+    fi
+done
 
 for program in "${programs[@]}"; do
     if [ ! -x "$root/usr/bin/$program" ]; then
@@ -74,8 +91,8 @@ if [[ " ${programs[*]} " == *" korvel-record "* ]]; then
 else
     echo "check_package: no korvel-record in this build; its run is skipped" >&2
 fi
-for page in "$root/usr/share/man/man6/korvel.6" "$root/usr/share/man/man1/korvel-record.1"; do
-    warnings=$(groff -man -ww -z "$page" 2>&1)
+for page in "$root/usr/share/man/man6/korvel.6.gz" "$root/usr/share/man/man1/korvel-record.1.gz"; do
+    warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
     if [ -n "$warnings" ]; then
         echo "check_package: $page: $warnings" >&2
         exit 1

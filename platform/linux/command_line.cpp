@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view usage_text =
     "Usage: korvel [--terminal | --window-keys]\n"
-    "       korvel --root | --window-id ID\n"
+    "       korvel [--root] [--window-id ID]\n"
     "       korvel -h | --help | --version\n"
     "A self-running show of circle and ellipse outlines in a 640 x 480, 16-colour picture.\n"
     "\n"
@@ -22,7 +22,8 @@ constexpr std::string_view usage_text =
     "                  (for launchers, which start programs with input on /dev/null)\n"
     "  --root          draw into the window a screen locker names in XSCREENSAVER_WINDOW\n"
     "                  (without it, into the screen's root window)\n"
-    "  --window-id ID  draw into the X window ID (decimal or 0x hexadecimal)\n"
+    "  --window-id ID  draw into the X window ID (decimal or 0x hexadecimal); with\n"
+    "                  --root too, this window\n"
     "                  In a given window the show reads no keys and no terminal; it\n"
     "                  ends at SIGTERM, or when the window or the display goes away.\n"
     "  -h, --help      show this help and exit\n"
@@ -38,6 +39,21 @@ LaunchParse bad(std::string message) {
         }
     }
     return LaunchParse{LaunchOutcome::bad, std::move(message)};
+}
+
+// A value from the command line or the environment as a message shows it:
+// cut after a few dozen bytes (at a character's start), so that however
+// long it is the message stays a line.
+std::string shown(std::string_view value) {
+    constexpr std::size_t most_shown = 40;
+    if (value.size() <= most_shown) {
+        return std::string(value);
+    }
+    std::size_t cut = most_shown;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0U) == 0x80U) {
+        --cut;
+    }
+    return std::string(value.substr(0, cut)) + "...";
 }
 
 bool parse_window_id(std::string_view text, std::uint64_t& id) {
@@ -65,7 +81,7 @@ LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments,
         // Screen lockers pass X-style single-dash options (-root, -window-id).
         const bool x_style = argument == "-root" || argument == "-window-id";
         if (options_ended) {
-            return bad("unexpected argument '" + std::string(argument) + "' (see --help)");
+            return bad("unexpected argument '" + shown(argument) + "' (see --help)");
         }
         if (x_style) {
             argument.remove_prefix(1);
@@ -74,9 +90,8 @@ LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments,
         } else if (argument == "-h") {
             argument = "help";
         } else {
-            return bad(argument.starts_with("-")
-                           ? "unknown option '" + std::string(arguments[i]) + "' (see --help)"
-                           : "unexpected argument '" + std::string(arguments[i]) + "' (see --help)");
+            return bad(argument.starts_with("-") ? "unknown option '" + shown(arguments[i]) + "' (see --help)"
+                                                 : "unexpected argument '" + shown(arguments[i]) + "' (see --help)");
         }
         std::string_view value;
         bool has_value = false;
@@ -105,15 +120,12 @@ LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments,
                 value = arguments[++i];
             }
             if (!parse_window_id(value, options.window_id)) {
-                return bad("--window-id: '" + std::string(value) + "' is not a window ID");
+                return bad("--window-id: '" + shown(value) + "' is not a window ID");
             }
             options.window_id_given = true;
         } else {
-            return bad("unknown option '" + std::string(arguments[i]) + "' (see --help)");
+            return bad("unknown option '" + shown(arguments[i]) + "' (see --help)");
         }
-    }
-    if (options.root && options.window_id_given) {
-        return bad("--root and --window-id name a window each: give one");
     }
     if (options.terminal && (options.root || options.window_id_given)) {
         return bad("--terminal cannot draw into a given window");
@@ -128,12 +140,14 @@ LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments,
 }
 
 bool adopt_locker_window(LaunchOptions& options, const char* locker_window, std::string& message) {
-    if (!options.root || locker_window == nullptr || *locker_window == '\0') {
+    // A window given by its ID wins: a locker's settings dialog starts a
+    // mode as its command says (--root) with --window-id for its preview.
+    if (!options.root || options.window_id_given || locker_window == nullptr || *locker_window == '\0') {
         return true;
     }
     std::uint64_t id = 0;
     if (!parse_window_id(locker_window, id)) {
-        message = bad("XSCREENSAVER_WINDOW: '" + std::string(locker_window) + "' is not a window ID").message;
+        message = bad("XSCREENSAVER_WINDOW: '" + shown(locker_window) + "' is not a window ID").message;
         return false;
     }
     options.window_id = id;

@@ -28,8 +28,10 @@ LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments,
 
 // With --root, the window a screen locker names (`locker_window`, the value
 // of XSCREENSAVER_WINDOW, or null) becomes the window to draw in; without
-// one, --root means the screen's root window. False, with a one-line
-// message, when the value names no window.
+// one, --root means the screen's root window. A window given by --window-id
+// wins over both. False, with a one-line message, when the value is not a
+// window ID (one that names no window fails only when the display is
+// opened, as a --window-id does).
 bool adopt_locker_window(LaunchOptions& options, const char* locker_window, std::string& message);
 
 // Whether the picture goes into a window given to the program (by a screen

@@ -89,15 +89,21 @@ def wait_for_picture(env, window, place, scale, timeout=ENDS_SOON):
 
 # --- a window the test makes --------------------------------------------------
 
+def mapped_window(screen, left, top, width, height, background):
+    """A plain window of the test's own, mapped, in `background`."""
+    window = screen.root.create_window(left, top, width, height, 0, screen.root_depth, X.InputOutput,
+                                       X.CopyFromParent, background_pixel=background)
+    window.map()
+    return window
+
+
 @case
 def given_window_follows_its_size_and_ends_when_destroyed(binary):
     with Xvfb() as x:
         connection = xdisplay.Display(x.display)
         screen = connection.screen()
         # White, so that the black around the picture is the program's own.
-        window = screen.root.create_window(0, 0, 1000, 800, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
-                                           background_pixel=screen.white_pixel)
-        window.map()
+        window = mapped_window(screen, 0, 0, 1000, 800, screen.white_pixel)
         connection.sync()
         wid = "0x%x" % window.id
         # Standard input holds a byte that would end the show at the first
@@ -140,9 +146,7 @@ def given_window_shows_the_picture_again_after_being_covered(binary):
         screen = connection.screen()
         # A background off the palette: what the server fills in where the
         # cover was is told apart from anything the program paints.
-        window = screen.root.create_window(0, 0, 1000, 800, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
-                                           background_pixel=0x305070)
-        window.map()
+        window = mapped_window(screen, 0, 0, 1000, 800, 0x305070)
         connection.sync()
         wid = "0x%x" % window.id
         proc = start(binary, x.env, "--window-id", wid)
@@ -216,18 +220,56 @@ def root_without_a_locker_draws_on_the_root_window(binary):
 
 
 @case
+def settings_preview_command_line_draws_into_the_preview(binary):
+    # xscreensaver-settings runs a mode's command from its description with
+    # --window-id for its preview: "korvel --root --window-id 0x6024AE". The
+    # ID wins over --root and over the locker's own window.
+    with Xvfb() as x:
+        connection = xdisplay.Display(x.display)
+        screen = connection.screen()
+        locker = mapped_window(screen, 0, 0, 1280, 1024, screen.white_pixel)
+        preview = mapped_window(screen, 100, 100, 640, 480, screen.white_pixel)
+        connection.sync()
+        wid = "0x%X" % preview.id
+        for env in (x.env, dict(x.env, XSCREENSAVER_WINDOW="0x%x" % locker.id)):
+            proc = start(binary, env, "--root", "--window-id", wid)
+            try:
+                wrong = wait_for_picture(x.env, wid, (0, 0, 640, 480), 1)
+                check(wrong is None, "korvel --root --window-id %s: %s (status %r)" % (wid, wrong, proc.poll()))
+                Screenshot(x.env, wid).save_png(os.path.join(os.environ.get("KORVEL_SHOTS", tempfile.gettempdir()),
+                                                             "settings-preview.png"))
+                check(set(Screenshot(x.env, "0x%x" % locker.id).colours(0, 0, 90, 90)) == {(255, 255, 255)},
+                      "drew into the locker's window too")
+                check(proc.poll() is None, "ended by itself (status %r)" % proc.returncode)
+            finally:
+                stop(proc)
+        connection.close()
+
+
+@case
 def given_window_that_does_not_exist_or_bad_locker_value(binary):
     with Xvfb() as x:
-        proc = start(binary, x.env, "--window-id", "0x7ffffff")
-        code = ended(proc, ENDS_SOON)
-        check(code == 255, "a window that does not exist: status %r, expected 255" % code)
-        out = proc.stdout.read()
-        check(out.startswith(b"\r\nIllegal function call"), "no report on standard output: %r" % out)
+        # A window ID, well formed, that names no window: the display fails
+        # the show, by --window-id or from the locker alike.
+        for env, arguments in ((x.env, ["--window-id", "0x7ffffff"]),
+                               (dict(x.env, XSCREENSAVER_WINDOW="0x7ffffff"), ["--root"])):
+            proc = start(binary, env, *arguments)
+            code = ended(proc, ENDS_SOON)
+            check(code == 255, "%s, no such window: status %r, expected 255" % (arguments, code))
+            out = proc.stdout.read()
+            check(out.startswith(b"\r\nIllegal function call"), "%s: no report on standard output: %r"
+                  % (arguments, out))
         proc = start(binary, dict(x.env, XSCREENSAVER_WINDOW="nonsense"), "--root")
         code = ended(proc, ENDS_SOON)
         err = proc.stderr.read()
         check(code == 2 and err.count(b"\n") == 1 and b"XSCREENSAVER_WINDOW" in err,
               "a bad XSCREENSAVER_WINDOW: status %r, %r" % (code, err))
+        # However long the value, its line is short.
+        proc = start(binary, x.env, "--window-id", "7" * 100000)
+        code = ended(proc, ENDS_SOON)
+        err = proc.stderr.read()
+        check(code == 2 and err.count(b"\n") == 1 and len(err) < 160, "a 100 kB --window-id: status %r, %d bytes: %r"
+              % (code, len(err), err[:200]))
 
 
 # --- the real screen locker ---------------------------------------------------
@@ -301,6 +343,77 @@ def screen_locker_runs_the_show_in_its_window(binary):
             os.killpg(daemon.pid, signal.SIGTERM)
             daemon.wait(10)
             for pid in korvel_processes(hack):
+                os.kill(pid, signal.SIGKILL)
+
+
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+
+
+def readme_locker_commands():
+    """The commands the README gives for adding korvel to ~/.xscreensaver, as
+    written there."""
+    with open(README) as text:
+        section = text.read().split("## From the application menu, and as a screensaver")[1].split("\n## ")[0]
+    commands = [line[4:] for line in section.splitlines() if line.startswith("    ") and "~/.xscreensaver" in line]
+    check(len(commands) == 2, "the README's screensaver part gives %d commands for ~/.xscreensaver" % len(commands))
+    return commands
+
+
+@case
+def readme_screensaver_steps_work_with_the_daemon(binary):
+    # The ~/.local route as the README gives it, for a user without a
+    # ~/.xscreensaver: installed under the prefix, the README's commands run
+    # as written, the daemon started with ~/.local/bin on its PATH (as
+    # Debian's ~/.profile puts it), and the mode selected as the README says.
+    build = os.path.dirname(os.path.dirname(os.path.abspath(binary)))
+    commands = readme_locker_commands()
+    with tempfile.TemporaryDirectory(prefix="korvel-readme-") as home, Xvfb() as x:
+        os.chmod(home, 0o755)
+        local = os.path.join(home, ".local")
+        subprocess.run(["cmake", "--install", build, "--prefix", local], check=True, capture_output=True,
+                       timeout=60)
+        as_user = UNPRIVILEGED if os.getuid() == 0 else []
+        if as_user:
+            nobody = pwd.getpwnam("nobody")
+            for folder, _, names in os.walk(home):
+                for path in [folder] + [os.path.join(folder, name) for name in names]:
+                    os.lchown(path, nobody.pw_uid, nobody.pw_gid)
+        env = dict(x.env, HOME=home, PATH=os.path.join(local, "bin") + ":/usr/bin:/bin")
+        settings = os.path.join(home, ".xscreensaver")
+        for command in commands + commands:  # a second time changes nothing
+            done = subprocess.run(as_user + ["sh", "-c", command], env=env, capture_output=True, text=True, timeout=20)
+            check(done.returncode == 0 and done.stderr == "", "%s: status %d, %s" % (command, done.returncode,
+                                                                                   done.stderr.strip()))
+        with open(settings) as text:
+            lines = text.read().splitlines()
+        check(lines[:2] == ["programs:\t\t\t\t\t\t\t\t      \\", '  "Korvel"  korvel --root  \\n\\'],
+              "~/.xscreensaver does not start with the list and korvel: %r" % lines[:2])
+        check(sum('"Korvel"' in line for line in lines) == 1, "korvel is listed more than once")
+        check(len(lines) > 100, "the system's modes are missing from the list (%d lines)" % len(lines))
+        log = os.path.join(home, "xscreensaver.log")
+        daemon = subprocess.Popen(as_user + ["xscreensaver", "--no-splash", "--verbose", "--log", log], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+        installed = os.path.join(local, "bin", "korvel")
+        try:
+            answered = wait_until(lambda: subprocess.run(as_user + ["xscreensaver-command", "-time"], env=env,
+                                                         capture_output=True, timeout=20).returncode == 0,
+                                  ENDS_SOON, interval=0.2)
+            check(answered, "the daemon never answered")
+            done = subprocess.run(as_user + ["xscreensaver-command", "-select", "1"], env=env, capture_output=True,
+                                  timeout=20)
+            check(done.returncode == 0, "-select 1 failed: %r" % done.stderr)
+            pids = wait_until(lambda: korvel_processes(installed), ENDS_SOON, interval=0.1)
+            with open(log, errors="replace") as text:
+                told = text.read()
+            check(pids, "the daemon started no korvel from ~/.local/bin; its log ends:\n%s" % told[-1500:])
+            check("not installed" not in told, "the daemon says korvel is not installed")
+            wrong = wait_for_picture(x.env, str(xdisplay.Display(x.display).screen().root.id), (0, 32, 1280, 992), 2)
+            check(wrong is None, "the locker's window: %s" % wrong)
+        finally:
+            os.killpg(daemon.pid, signal.SIGTERM)
+            daemon.wait(10)
+            for pid in korvel_processes(installed):
                 os.kill(pid, signal.SIGKILL)
 
 

@@ -70,7 +70,6 @@ TEST(LaunchOptions, RefusalsAreOneLine) {
         {"--window-id", "12z"},
         {"--window-id", "0x"},
         {"--window-id", "99999999999"},
-        {"--root", "--window-id", "5"},
         {"--terminal", "--root"},
         {"--window-keys", "--terminal"},
         {"--window-keys", "--window-id", "5"},
@@ -87,6 +86,33 @@ TEST(LaunchOptions, RefusalsAreOneLine) {
         EXPECT_FALSE(parsed.message.empty());
         EXPECT_EQ(parsed.message.find_first_of("\n\x1b"), std::string::npos) << parsed.message;
     }
+}
+
+// However long what is echoed, the line stays short.
+TEST(LaunchOptions, LongValuesAreCutInTheirMessage) {
+    const std::string long_value(100000, '7');
+    const std::string long_option = "--" + std::string(100000, 'x');
+    const std::string long_word = "\xC3\xA9" + std::string(100000, 'y');
+    const std::string long_hex = "0x" + std::string(37, 'a') + "\xC3\xA9z";  // cut inside the letter
+    const std::string inline_value = "--window-id=" + long_value;            // the views below point into these
+    const std::vector<std::vector<std::string_view>> cases = {
+        {"--window-id", long_value}, {inline_value}, {long_option}, {long_word}, {"--window-id", long_hex},
+    };
+    for (const auto& arguments : cases) {
+        LaunchOptions options;
+        const LaunchParse parsed = parse(arguments, options);
+        ASSERT_EQ(parsed.outcome, LaunchOutcome::bad);
+        EXPECT_LT(parsed.message.size(), 120U) << parsed.message.substr(0, 200);
+        EXPECT_NE(parsed.message.find("...'"), std::string::npos) << parsed.message;
+        EXPECT_EQ(parsed.message.find("\xC3'"), std::string::npos) << "a letter cut in two";
+        EXPECT_EQ(parsed.message.find("\xC3."), std::string::npos) << "a letter cut in two";
+    }
+    LaunchOptions options;
+    ASSERT_EQ(parse({"--root"}, options).outcome, LaunchOutcome::run);
+    std::string message;
+    EXPECT_FALSE(adopt_locker_window(options, long_value.c_str(), message));
+    EXPECT_LT(message.size(), 120U);
+    EXPECT_NE(message.find("XSCREENSAVER_WINDOW: '7777"), std::string::npos) << message;
 }
 
 TEST(LaunchOptions, RootTakesTheLockersWindow) {
@@ -107,6 +133,11 @@ TEST(LaunchOptions, RootTakesTheLockersWindow) {
         // Only --root listens to the locker: an ID given stays, and a plain
         // launch stays a window of its own.
         {{"--window-id", "77"}, "0x99", true, true, 77},
+        // A settings dialog's preview: the mode's own --root, and the
+        // preview's window by ID, which wins over the locker's.
+        {{"--root", "--window-id", "0x6024AE"}, nullptr, true, true, 0x6024AE},
+        {{"--root", "--window-id", "0x6024AE"}, "0x99", true, true, 0x6024AE},
+        {{"-window-id", "0x6024AE", "-root"}, "nonsense", true, true, 0x6024AE},
         {{}, "0x99", true, false, 0},
     };
     for (const LockerCase& locker : cases) {

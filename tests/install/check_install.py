@@ -7,6 +7,7 @@ picture, and the locker's link to the program with its description.
     check_install.py BUILD_DIR SOURCE_DIR
 """
 
+import gzip
 import os
 import struct
 import subprocess
@@ -86,6 +87,34 @@ def main():
                 lines = f.read().splitlines()
             check("Exec=korvel --window-keys" in lines, "the entry does not start korvel --window-keys")
             check("Icon=korvel" in lines, "the entry names another icon")
+            # A show to watch: in the menu with games and toys, as its package
+            # (section games) and its manual page (section 6) have it.
+            check("Name=Korvel" in lines, "the entry's Name is not Korvel")
+            check("Categories=Game;Amusement;" in lines, "the entry is not under Game;Amusement;")
+
+        # Manual pages as Debian installs them: gzip -9n, so without a name
+        # or a time in the header (bytes 3 to 7 zero) and at most compression.
+        for section, page in (("man6", "korvel.6"), ("man1", "korvel-record.1")):
+            path = os.path.join(prefix, "share", "man", section, page + ".gz")
+            if check(os.path.isfile(path), "no share/man/%s/%s.gz" % (section, page)):
+                with open(path, "rb") as f:
+                    header = f.read(10)
+                check(header[:9] == b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x02",
+                      "%s.gz is not gzip -9n (header %s)" % (page, header.hex()))
+                with gzip.open(path) as f, open(os.path.join(source, "man", page), "rb") as original:
+                    check(f.read() == original.read(), "%s.gz is not the page" % page)
+            if page == "korvel.6" and os.path.isfile(path):
+                # What the page promises for a locker's window that is not
+                # there is what the program does (the e2e case
+                # given_window_that_does_not_exist_or_bad_locker_value).
+                with gzip.open(path, "rt") as f:
+                    text = f.read()
+                entry = text[text.find(".B XSCREENSAVER_WINDOW\n"):]
+                entry = entry[:entry.find("\n.TP\n")]
+                check("names no window" in entry and "255" in entry and "status 2" in entry,
+                      "korvel(6) does not say XSCREENSAVER_WINDOW naming no window ends with 255, a bad one with 2")
+            check(not os.path.exists(os.path.join(prefix, "share", "man", section, page)),
+                  "share/man/%s/%s is installed uncompressed" % (section, page))
 
         icons = {}
         for size in SIZES:

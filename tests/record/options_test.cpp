@@ -48,10 +48,12 @@ void make_fixture(const std::filesystem::path& folder, const Words& items) {
 std::vector<std::string> contents_of(const std::filesystem::path& folder) {
     std::vector<std::string> contents;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        std::string line = std::filesystem::relative(entry.path(), folder).string();
-        if (entry.is_symlink()) {
+        // Links are not followed: they may lead anywhere, or round in a loop.
+        std::string line = entry.path().lexically_relative(folder).string();
+        const std::filesystem::file_type type = entry.symlink_status().type();
+        if (type == std::filesystem::file_type::symlink) {
             line += " -> " + std::filesystem::read_symlink(entry.path()).string();
-        } else if (entry.is_regular_file()) {
+        } else if (type == std::filesystem::file_type::regular) {
             line += ": " + read_file(entry.path());
         }
         contents.push_back(line);
@@ -111,6 +113,17 @@ TEST(RecorderCommandLine, RefusesBadCommandLinesWithOneLineAndStatus2) {
         {{"--raw", "a", "--png", "b"}, 2, "'a' and 'b' are one file", {"file:a", "hard:b>a"}},
         {{"--gif", "l", "--raw", "a"}, 2, "'a' and 'l' are one file", {"file:a", "link:l>a"}},
         {{"--raw", "a", "--trace", "sub/../a"}, 2, "'a' and 'sub/../a' are one file", {"file:a", "folder:sub"}},
+        // A link to a file not made yet leads where that file will be.
+        {{"--raw", "a", "--png", "b"}, 2, "'a' and 'b' are one file", {"link:b>a"}},
+        {{"--raw", "l", "--gif", "sub/m"},
+         2,
+         "'l' and 'sub/m' are one file",
+         {"folder:sub", "link:l>sub/n", "link:sub/m>n"}},
+        // Standard output under its names.
+        {{"--gif", "-", "--trace", "-"}, 2, "'-' is given for two outputs"},
+        {{"--gif", "-", "--raw", "/dev/stdout"}, 2, "'/dev/stdout' and '-' are one file"},
+        {{"--trace", "/proc/self/fd/1", "--png", "-"}, 2, "'-' and '/proc/self/fd/1' are one file"},
+        {{"--raw", "out", "--png", "-"}, 2, "'out' and '-' are one file", {"link:out>/dev/stdout"}},
     };
     for (const CommandCase& c : cases) {
         ScratchDir scratch;
@@ -140,6 +153,9 @@ TEST(RecorderCommandLine, AcceptsGoodCommandLinesAndWritesWhatTheyAsk) {
         {{"--raw", "/dev/null", "--clock", "12:00:00.00"}, {}},
         {{"--trace", "/dev/null", "--gif", "/dev/null", "--clock", "12:00:00.00"}, {}},
         {{"--raw", "r", "--png", "./r.png", "--trace", "R", "--clock", "12:00:00.00"}, {"R", "r", "r.png"}},
+        // A device is written to, not replaced, by as many outputs as name it.
+        {{"--raw", "/dev/null", "--png", "/dev/null", "--clock", "12:00:00.00"}, {}},
+        {{"--gif", "-", "--clock", "12:00:00.00"}, {}},
     };
     for (const GoodCase& c : cases) {
         ScratchDir scratch;
@@ -151,6 +167,20 @@ TEST(RecorderCommandLine, AcceptsGoodCommandLinesAndWritesWhatTheyAsk) {
     struct stat status {};
     ASSERT_EQ(::stat("/dev/null", &status), 0);
     EXPECT_TRUE(S_ISCHR(status.st_mode)) << "/dev/null must stay a device";
+}
+
+TEST(RecorderCommandLine, StandardOutputIsRefusedOnlyWhereAFormatCannotStream) {
+    std::string path;
+    std::string message;
+    EXPECT_TRUE(record::take_output_name("--gif", "-", true, path, message));
+    EXPECT_EQ(path, "-");
+    EXPECT_TRUE(record::take_output_name("--mp4", "-x", false, path, message));
+    EXPECT_EQ(path, "-x");
+    EXPECT_FALSE(record::take_output_name("--mp4", "-", false, path, message));
+    EXPECT_TRUE(message.starts_with("--mp4 cannot go to standard output")) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos);
+    EXPECT_FALSE(record::take_output_name("--raw", "", true, path, message));
+    EXPECT_EQ(message, "--raw needs a file name");
 }
 
 TEST(RecorderCommandLine, HelpPrintsUsageAndExits0) {
@@ -242,6 +272,107 @@ TEST(RecorderFiles, AWriteFailureExits1AndPutsNothingInPlace) {
             << ::testing::PrintToString(c.arguments);
         EXPECT_TRUE(files_in(scratch.out() / "read-only").empty());
         EXPECT_EQ(read_file(scratch.out() / "r"), "old picture");
+    }
+}
+
+// "-", /dev/stdout and /proc/self/fd/1 are the descriptor the recorder was
+// given, written at its place: what standard output's file held stays, and
+// the bytes are those a file of that name would get.
+TEST(RecorderFiles, WritesStandardOutputThroughItsDescriptor) {
+    struct StreamCase {
+        std::string option;
+        std::string name;
+    };
+    const std::vector<StreamCase> cases{
+        {"--raw", "-"},
+        {"--png", "-"},
+        {"--gif", "-"},
+        {"--trace", "-"},
+        {"--trace", "/dev/stdout"},
+        {"--raw", "/proc/self/fd/1"},
+        {"--gif", "/dev/fd/1"},
+        {"--png", "link"},
+    };
+    for (const StreamCase& c : cases) {
+        ScratchDir scratch;
+        std::filesystem::create_symlink("/dev/stdout", scratch.out() / "link");
+        const Words file_run{c.option, "f", "--clock", "12:00:00.00"};
+        ASSERT_EQ(run_recorder(scratch, file_run).exit_status, 0);
+        const std::string from_file = read_file(scratch.out() / "f");
+        std::ofstream(scratch.path / "stdout") << "earlier line\n";
+        const Words stream_run{c.option, c.name, "--clock", "12:00:00.00"};
+        const RecorderRun run = run_recorder(scratch, stream_run);
+        EXPECT_EQ(run.exit_status, 0) << ::testing::PrintToString(stream_run) << run.standard_error;
+        EXPECT_EQ(run.standard_error, "");
+        EXPECT_FALSE(from_file.empty());
+        EXPECT_TRUE(run.standard_output == "earlier line\n" + from_file) << ::testing::PrintToString(stream_run);
+        EXPECT_EQ(files_in(scratch.out()), (std::vector<std::string>{"f", "link"}));
+        EXPECT_TRUE(std::filesystem::is_symlink(scratch.out() / "link"));
+    }
+}
+
+// With standard output closed its names lead nowhere: one line, exit 1, and
+// nothing made or replaced, in /dev least of all.
+TEST(RecorderFiles, AClosedStandardOutputIsOneLineAndExit1) {
+    const std::vector<std::string> dev_before = files_in("/dev");
+    for (const std::string name : {"-", "/dev/stdout", "/proc/self/fd/1", "/dev/fd/1", "link"}) {
+        ScratchDir scratch;
+        std::filesystem::create_symlink("/dev/stdout", scratch.out() / "link");
+        const Words arguments{"--raw", name, "--png", "p", "--clock", "12:00:00.00"};
+        const RecorderRun run = run_recorder(scratch, arguments, RunAs::tester, Output::closed);
+        EXPECT_EQ(run.exit_status, 1) << name;
+        expect_one_line(run, "cannot write " + name, arguments);
+        EXPECT_NE(run.standard_error.find("standard output is closed"), std::string::npos) << run.standard_error;
+        EXPECT_EQ(files_in(scratch.out()), std::vector<std::string>{"link"}) << name;
+    }
+    EXPECT_EQ(files_in("/dev"), dev_before);
+    EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+}
+
+// A symbolic link is followed, link by link, to the file it names, which is
+// made or replaced there; the link stays as it was.
+TEST(RecorderFiles, FollowsLinksToTheFileTheyName) {
+    struct LinkCase {
+        Words fixture;
+        std::string link;
+        std::string made;  // where the picture must be
+    };
+    const std::vector<LinkCase> cases{
+        {{"link:l>made.raw"}, "l", "made.raw"},
+        {{"folder:sub", "link:l>sub/made.raw"}, "l", "sub/made.raw"},
+        {{"folder:sub", "link:l>sub/m", "link:sub/m>../made.raw"}, "l", "made.raw"},
+        {{"folder:sub", "file:sub/old", "link:sub/l>old"}, "sub/l", "sub/old"},
+    };
+    for (const LinkCase& c : cases) {
+        ScratchDir scratch;
+        make_fixture(scratch.out(), c.fixture);
+        const RecorderRun run = run_recorder(scratch, {"--raw", c.link, "--clock", "12:00:00.00"});
+        EXPECT_EQ(run.exit_status, 0) << c.link << " " << run.standard_error;
+        EXPECT_EQ(read_file(scratch.out() / c.made).size(), 640U * 480U) << c.made;
+        EXPECT_TRUE(std::filesystem::is_symlink(scratch.out() / c.link)) << c.link;
+    }
+}
+
+TEST(RecorderFiles, ALinkThatLeadsNowhereIsOneLineAndExit1) {
+    const std::vector<CommandCase> cases{
+        {{"--raw", "l"},
+         1,
+         "cannot write l (a link to nowhere/x.raw): No such file or directory",
+         {"link:l>nowhere/x.raw"}},
+        {{"--raw", "loop"}, 1, "cannot write loop: Too many levels of symbolic links", {"link:loop>loop"}},
+        {{"--png", "a"}, 1, "Too many levels of symbolic links", {"link:a>b", "link:b>a"}},
+        {{"--gif", "l"}, 1, "cannot write l (a link to sub): it is a directory", {"folder:sub", "link:l>sub"}},
+    };
+    for (const CommandCase& c : cases) {
+        ScratchDir scratch;
+        make_fixture(scratch.out(), c.fixture);
+        const std::vector<std::string> before = contents_of(scratch.out());
+        Words arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--clock", "12:00:00.00"});
+        const RecorderRun run = run_recorder(scratch, arguments);
+        EXPECT_EQ(run.exit_status, c.exit_status) << ::testing::PrintToString(arguments);
+        expect_one_line(run, c.message, arguments);
+        EXPECT_EQ(contents_of(scratch.out()), before) << ::testing::PrintToString(arguments);
     }
 }
 

@@ -66,6 +66,10 @@ struct RecorderRun {
 // run as root (its scratch folder then belongs to that user).
 enum class RunAs { tester, unprivileged };
 
+// Where standard output goes: appended to the file `stdout` in the scratch
+// folder (so that what a test put there first stays before it), or closed.
+enum class Output { captured, closed };
+
 // The user and group "nobody", or false when there is none.
 inline bool nobody_ids(uid_t& user, gid_t& group) {
     const passwd* entry = ::getpwnam("nobody");
@@ -78,9 +82,10 @@ inline bool nobody_ids(uid_t& user, gid_t& group) {
 }
 
 // Runs korvel-record with `arguments` in `scratch.out()`, standard input from
-// /dev/null, and waits for it to end.
+// /dev/null, and waits for it to end. What the scratch folder's file `stdout`
+// held before stays at the start of `standard_output`.
 inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std::string>& arguments,
-                                RunAs who = RunAs::tester) {
+                                RunAs who = RunAs::tester, Output output_to = Output::captured) {
     uid_t user = 0;
     gid_t group = 0;
     const bool drop = who == RunAs::unprivileged && ::geteuid() == 0;
@@ -103,11 +108,14 @@ inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std
     const pid_t child = ::fork();
     if (child == 0) {
         const int input = ::open("/dev/null", O_RDONLY);
-        const int output = ::open(output_capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int output = ::open(output_capture.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         const int error = ::open(error_capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
             ::dup2(error, 2) < 0) {
             ::_exit(127);
+        }
+        if (output_to == Output::closed) {
+            ::close(1);
         }
         if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)) {
             ::_exit(127);

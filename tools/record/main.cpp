@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "tools/record/output_file.h"
+#include "tools/record/output_place.h"
 #include "tools/record/record_options.h"
 #include "tools/record/recording.h"
 
 int main(int argc, char** argv) {
+    korvel::record::hold_closed_standard_streams();
     std::vector<std::string_view> arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.emplace_back(argv[i]);

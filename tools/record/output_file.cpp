@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/record/output_place.h"
+
 namespace korvel::record {
 namespace {
 
@@ -70,15 +72,6 @@ mode_t new_file_mode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<mode_t>(0666U & ~static_cast<unsigned>(mask));
-}
-
-// The folder that holds `path`.
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The name through which the process reaches its descriptor `fd`.
@@ -150,42 +143,33 @@ bool link_into_place(int fd, const std::string& path, int& error) {
     return false;
 }
 
-// The file a symbolic link names, so that it is that file that is replaced;
-// `path` itself otherwise.
-std::string followed(const std::string& path) {
-    struct stat link_status {};
-    if (::lstat(path.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (resolved != nullptr) {
-            std::string target = resolved;
-            std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own buffer
-            return target;
-        }
-    }
-    return path;
-}
-
 }  // namespace
 
 bool open_output(OutputFile& file, const std::string& path, std::string& message) {
     file = OutputFile{};
+    file.name = path;
     file.path = path;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            message = "cannot write " + path + ": it is a directory";
+    OutputPlace place;
+    if (!find_output_place(path, place, message)) {
+        return false;
+    }
+    if (place.kind == PlaceKind::descriptor) {
+        file.fd = ::fcntl(place.descriptor, F_DUPFD_CLOEXEC, 3);
+        if (file.fd < 0) {
+            message = system_message(path, errno);
             return false;
         }
-        if (!S_ISREG(status.st_mode)) {
-            file.fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-            if (file.fd < 0) {
-                message = system_message(path, errno);
-                return false;
-            }
-            return true;
-        }
+        return true;
     }
-    const std::string target = followed(path);
+    if (place.kind == PlaceKind::in_place) {
+        file.fd = ::open(place.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (file.fd < 0) {
+            message = system_message(path, errno);
+            return false;
+        }
+        return true;
+    }
+    const std::string& target = place.path;
     file.fd = open_unnamed(folder_of(target));
     if (file.fd >= 0) {
         file.path = target;
@@ -233,7 +217,7 @@ bool commit_output(OutputFile& file, std::string& message) {
         error = errno;
     }
     if (!placed) {
-        message = system_message(file.path, error);
+        message = system_message(file.name, error);
         return false;
     }
     forget_partial(file.temp_path);

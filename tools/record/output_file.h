@@ -3,8 +3,9 @@
 // failed recording nor any signal, SIGKILL included, leaves a half-written
 // file behind. Where the file system has no unnamed files, it is written
 // under a temporary name beside its place and renamed into place instead; the
-// ending signals then remove that name. Devices and pipes (/dev/null,
-// /dev/stdout, a FIFO) are written in place.
+// ending signals then remove that name. What is not a regular file (a device,
+// a FIFO, a socket, whatever "-", /dev/stdout or /proc/self/fd/N lead to) is
+// written to as it is, never replaced (see output_place.h).
 #pragma once
 
 #include <string>
@@ -12,14 +13,15 @@
 namespace korvel::record {
 
 struct OutputFile {
+    std::string name;       // the name it was given, for messages
     std::string path;       // where the file is wanted (for a symbolic link, the file it names)
     std::string temp_path;  // the name it has while not in place; empty when it has none
     int fd = -1;            // open for writing until the file is committed or discarded
     bool unnamed = false;   // fd is an unnamed file, which nothing leaves behind
 };
 
-// Opens `file` for `path`. False with a message (without the program's name)
-// when it cannot be written.
+// Opens `file` for `path` ("-" is standard output). False with a message
+// (without the program's name) when it cannot be written.
 bool open_output(OutputFile& file, const std::string& path, std::string& message);
 // A descriptor of the file of its own, for a writer that closes it when it is
 // done; -1 when none can be made.

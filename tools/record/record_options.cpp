@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "tools/record/output_place.h"
 #include "tools/record/same_file.h"
 
 namespace korvel::record {
@@ -31,6 +32,10 @@ constexpr std::string_view usage_text =
     "                         virtual begin time in milliseconds\n"
     "  -h, --help             show this help and exit\n"
     "  --version              show the version and exit\n"
+    "\n"
+    "A FILE of '-' is standard output. Devices, pipes and what /dev/stdout or\n"
+    "/proc/self/fd/N lead to are written to as they are; a regular file is\n"
+    "replaced, once complete, by the new one (through symbolic links).\n"
     "\n"
     "Exit status: 0 when every file is written, 1 when a file cannot be opened or\n"
     "written or the show fails, 2 for a bad command line.\n";
@@ -137,6 +142,22 @@ ParseResult check_together(const Given& given, RecordOptions& options) {
 
 }  // namespace
 
+bool take_output_name(std::string_view option, std::string_view value, bool streams, std::string& path,
+                      std::string& message) {
+    if (value.empty()) {
+        message = std::string(option) + " needs a file name";
+        return false;
+    }
+    if (value == standard_output_name && !streams) {
+        message = std::string(option) +
+                  " cannot go to standard output ('-'): the file is finished by going back "
+                  "into it; give a file name";
+        return false;
+    }
+    path = value;
+    return true;
+}
+
 bool parse_time_of_day(std::string_view text, platform::TimeOfDay& time) {
     if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') {
         return false;
@@ -215,10 +236,11 @@ ParseResult parse_record_options(const std::vector<std::string_view>& arguments,
         }
 
         if (path != nullptr) {
-            if (value.empty()) {
-                return bad(std::string(name) + " needs a file name");
+            std::string message;
+            // Every picture and the trace are written front to back.
+            if (!take_output_name(name, value, true, *path, message)) {
+                return bad(message);
             }
-            *path = value;
         } else if (name == "--clock") {
             std::string message;
             if (!parse_clock(value, options.clock, message)) {

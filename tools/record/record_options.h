@@ -33,6 +33,13 @@ struct ParseResult {
 // `arguments` are the command-line arguments after the program's name.
 ParseResult parse_record_options(const std::vector<std::string_view>& arguments, RecordOptions& options);
 
+// Takes `value` as the file name of the output option `option` (--raw, ...).
+// "-" is standard output, which only a format written front to back
+// (`streams`) can go to: one that must come back to change what it wrote
+// refuses it. False with a message when the name cannot be taken.
+bool take_output_name(std::string_view option, std::string_view value, bool streams, std::string& path,
+                      std::string& message);
+
 // Reads HH:MM:SS.hh; false unless it is a time of day in exactly that form.
 bool parse_time_of_day(std::string_view text, platform::TimeOfDay& time);
 

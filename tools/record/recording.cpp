@@ -32,7 +32,14 @@ void start_as_fresh_process() {
     pacing_state() = PacingState{};
 }
 
-void say(std::FILE* errors, const std::string& message) {
+// One line, whatever the names in it hold: control characters are shown as '?'.
+void say(std::FILE* errors, std::string message) {
+    for (char& c : message) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F) {
+            c = '?';
+        }
+    }
     std::fprintf(errors, "korvel-record: %s\n", message.c_str());
 }
 

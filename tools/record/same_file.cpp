@@ -2,45 +2,37 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include "tools/record/output_place.h"
 
 namespace korvel::record {
 namespace {
 
-// Where a file that does not exist yet would be made: its folder resolved
-// (links, "." and ".." followed), then its own name. The name as given when
-// the folder cannot be resolved.
-std::string place_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    char* resolved = ::realpath(folder.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return path;
+// The status of what `place` leads to; false when nothing is there yet.
+bool status_of(const OutputPlace& place, struct stat& status) {
+    if (place.kind == PlaceKind::descriptor) {
+        return ::fstat(place.descriptor, &status) == 0;
     }
-    std::string place = resolved;
-    std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own buffer
-    if (!place.ends_with('/')) {
-        place += '/';
-    }
-    return place + name;
+    return ::stat(place.path.c_str(), &status) == 0;
 }
 
 }  // namespace
 
 bool same_output_file(const std::string& a, const std::string& b) {
-    if (a == b) {
-        struct stat status {};
-        return ::stat(a.c_str(), &status) != 0 || !S_ISCHR(status.st_mode);
-    }
+    OutputPlace place_a;
+    OutputPlace place_b;
+    std::string ignored;
     struct stat status_a {};
     struct stat status_b {};
-    const bool a_exists = ::stat(a.c_str(), &status_a) == 0;
-    const bool b_exists = ::stat(b.c_str(), &status_b) == 0;
+    if (!find_output_place(a, place_a, ignored) || !find_output_place(b, place_b, ignored)) {
+        // Opening it says what is wrong.
+        return a == b && (::stat(a.c_str(), &status_a) != 0 || !S_ISCHR(status_a.st_mode));
+    }
+    const bool a_exists = status_of(place_a, status_a);
+    const bool b_exists = status_of(place_b, status_b);
     if (a_exists && b_exists) {
         return status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino && !S_ISCHR(status_a.st_mode);
     }
-    return !a_exists && !b_exists && place_of(a) == place_of(b);
+    return !a_exists && !b_exists && place_a.path == place_b.path;
 }
 
 }  // namespace korvel::record
