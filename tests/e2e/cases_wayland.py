@@ -45,6 +45,13 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def check_quiet_end(run):
+    """The run ends soon with 0, nothing written, the terminal as it was."""
+    check_ended(run, 0, within=5)
+    check(run.output() == b"", "unexpected output %r" % run.output())
+    check_terminal_restored(run)
+
+
 def check_exact_on(binary, compositor, freeze_at, shown):
     """Frozen by the report at `freeze_at`, the compositor's output shows
     the picture of one frame boundary at its place, black around it."""
@@ -137,9 +144,7 @@ def wayland_key_in_bouncer_phase_ends_the_run(binary):
         check(fullscreen, "Alt+Enter did not take the window to full screen")
         check(run.alive(), "Alt+Enter ended the run")
         sway.type_key("a")
-        check_ended(run, 0, within=5)
-        check(run.output() == b"", "unexpected output %r" % run.output())
-        check_terminal_restored(run)
+        check_quiet_end(run)
 
 
 @case
@@ -148,9 +153,7 @@ def wayland_close_ends_the_run(binary):
         shown_on(sway, run)
         run.sleep_until(1.0)
         sway.run("swaymsg", "[app_id=korvel] kill")
-        check_ended(run, 0, within=5)
-        check(run.output() == b"", "unexpected output %r" % run.output())
-        check_terminal_restored(run)
+        check_quiet_end(run)
 
 
 @case
@@ -213,6 +216,4 @@ def wayland_on_weston_key_in_bouncer_phase_ends_the_run(binary):
         time.sleep(0.5)
         check(run.alive(), "Shift alone ended the run")
         weston.press("a")
-        check_ended(run, 0, within=5)
-        check(run.output() == b"", "unexpected output %r" % run.output())
-        check_terminal_restored(run)
+        check_quiet_end(run)
