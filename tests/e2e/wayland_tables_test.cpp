@@ -112,6 +112,24 @@ TEST(WaylandKeys, ModifiersAloneAndUnknownKeysGiveNothing) {
     EXPECT_FALSE(is_full_screen_toggle(scancode_of_evdev(KEY_ENTER), sdl_modifiers({false, true, true, false, false})));
 }
 
+TEST(WaylandKeys, AVirtualKeyboardsSymbolsGiveTheKeysOfAUsKeyboard) {
+    EXPECT_EQ(scancode_of_keysym(XKB_KEY_a), SDL_SCANCODE_A);
+    EXPECT_EQ(scancode_of_keysym(XKB_KEY_Z), SDL_SCANCODE_Z);
+    EXPECT_EQ(scancode_of_keysym(XKB_KEY_0), SDL_SCANCODE_0);
+    EXPECT_EQ(scancode_of_keysym(XKB_KEY_9), SDL_SCANCODE_9);
+    EXPECT_EQ(scancode_of_keysym(XKB_KEY_Return), SDL_SCANCODE_RETURN);
+    EXPECT_EQ(scancode_of_keysym(XKB_KEY_Prior), SDL_SCANCODE_PAGEUP);
+    EXPECT_EQ(scancode_of_keysym(XKB_KEY_KP_7), SDL_SCANCODE_KP_7);
+    EXPECT_EQ(scancode_of_keysym(XKB_KEY_Alt_L), SDL_SCANCODE_LALT);
+    EXPECT_EQ(scancode_of_keysym(XKB_KEY_eacute), SDL_SCANCODE_UNKNOWN);
+    EXPECT_EQ(scancode_of_keysym(XKB_KEY_NoSymbol), SDL_SCANCODE_UNKNOWN);
+    // The keys that tell a keymap at a keyboard's places are where the
+    // evdev table has them too.
+    for (const FixedKey& key : fixed_keys) {
+        EXPECT_EQ(scancode_of_evdev(key.evdev), scancode_of_keysym(key.keysym)) << key.evdev;
+    }
+}
+
 TEST(DisplayChoice, OwnWaylandWindowUnlessAnotherDriverIsChosen) {
     EXPECT_TRUE(wants_native_wayland("wayland-0", nullptr));
     EXPECT_TRUE(wants_native_wayland("wayland-0", ""));

@@ -5,12 +5,17 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
+
 #include "platform/keys/window_keys.h"
 #include "platform/linux/wayland/toplevel.h"
 #include "platform/linux/wayland/wayland_keys.h"
 
 namespace korvel::platform {
 namespace {
+
+// xkbcommon's key codes are the kernel's plus 8, as X's are.
+constexpr std::uint32_t evdev_offset = 8;
 
 void queue_key(WaylandState& state, Key key) {
     if (state.keys.size() < window_key_capacity) {
@@ -28,6 +33,21 @@ std::uint16_t modifiers_now(const WaylandKeyboard& keys) {
     return sdl_modifiers(ActiveModifiers{active(XKB_MOD_NAME_SHIFT), active(XKB_MOD_NAME_CTRL),
                                          active(XKB_MOD_NAME_ALT), active(XKB_MOD_NAME_CAPS),
                                          active(XKB_MOD_NAME_NUM)});
+}
+
+// The symbol the key gives in the keymap's first layout, unshifted.
+xkb_keysym_t unshifted_symbol(const WaylandKeyboard& keys, std::uint32_t evdev_code) {
+    const xkb_keysym_t* symbols = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(keys.keymap, evdev_code + evdev_offset, 0, 0, &symbols);
+    return count == 1 ? symbols[0] : XKB_KEY_NoSymbol;
+}
+
+// A keyboard's key by its place; a virtual keyboard's by its symbol.
+SDL_Scancode scancode_of(const WaylandKeyboard& keys, std::uint32_t evdev_code) {
+    if (keys.at_places || keys.keymap == nullptr) {
+        return scancode_of_evdev(evdev_code);
+    }
+    return scancode_of_keysym(unshifted_symbol(keys, evdev_code));
 }
 
 void key_pressed(WaylandState& state, SDL_Scancode scancode) {
@@ -69,6 +89,8 @@ void keyboard_keymap(void* data, wl_keyboard* /*keyboard*/, std::uint32_t format
     xkb_keymap_unref(keys.keymap);
     keys.keymap = keymap;
     keys.state = xkb_state_new(keymap);
+    keys.at_places = std::ranges::all_of(
+        fixed_keys, [&keys](const FixedKey& key) { return unshifted_symbol(keys, key.evdev) == key.keysym; });
 }
 
 void keyboard_enter(void* /*data*/, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/, wl_surface* /*surface*/,
@@ -81,7 +103,7 @@ void keyboard_leave(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*seria
 void keyboard_key(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/, std::uint32_t /*time*/,
                   std::uint32_t key, std::uint32_t pressed) {
     auto& state = *static_cast<WaylandState*>(data);
-    const SDL_Scancode scancode = scancode_of_evdev(key);
+    const SDL_Scancode scancode = scancode_of(state.keys_in, key);
     if (pressed == WL_KEYBOARD_KEY_STATE_PRESSED) {
         key_pressed(state, scancode);
     } else {

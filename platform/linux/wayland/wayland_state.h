@@ -99,6 +99,7 @@ struct WaylandKeyboard {
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
+    bool at_places = true;  // the keymap's codes are a keyboard's places, not made up
 };
 
 struct WaylandState {
