@@ -47,7 +47,7 @@ done
 listing=$(dpkg -c "$deb")
 for file in ./usr/share/applications/korvel.desktop ./usr/share/xscreensaver/config/korvel.xml \
     "./usr/libexec/xscreensaver/korvel -> ../../bin/korvel" \
-    ./usr/share/icons/hicolor/{48x48,64x64,128x128,256x256,512x512}/apps/korvel.png; do
+    ./usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256,512x512}/apps/korvel.png; do
     if ! grep -qF " $file" <<<"$listing"; then
         echo "check_package: the package lacks $file" >&2
         exit 1

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh web
 cmake --preset web >/dev/null
-cmake --build --preset web --target korvel_page >/dev/null
+cmake --build --preset web --target korvel_page korvel_page_pictures >/dev/null
 port=${1:-8640}
 echo "korvel: open http://127.0.0.1:$port/ (Ctrl+C here stops the server)"
 exec python3 -m http.server --bind 127.0.0.1 --directory build/web/page "$port"

@@ -8,16 +8,6 @@ set_directory_properties(PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-sDISABLE
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${project_options}")
 
-# The headless platform the tests run on. The recorder's GIF writer needs
-# giflib, which has no WebAssembly build; no unit test records a GIF.
-add_library(korvel_headless_node STATIC
-  ${platform_dir}/headless/headless.cpp
-  ${platform_dir}/headless/trace_lines.cpp
-  node_tests/no_gif_recording.cpp
-)
-target_include_directories(korvel_headless_node PUBLIC ${PROJECT_SOURCE_DIR})
-target_compile_options(korvel_headless_node PRIVATE -sDISABLE_EXCEPTION_CATCHING=0)
-
 set(node_test_options -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sDISABLE_EXCEPTION_CATCHING=0)
 set(unit_dir ${PROJECT_SOURCE_DIR}/tests/unit)
 add_executable(korvel_unit_tests_node
@@ -59,8 +49,12 @@ execute_process(COMMAND /usr/bin/python3 ${page_checks} --list OUTPUT_VARIABLE p
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\n" ";" page_cases "${page_cases}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_checks})
+# Where the checks leave the screenshots they take, for a person to look at.
+set(page_shots ${CMAKE_BINARY_DIR}/page-shots)
+file(MAKE_DIRECTORY ${page_shots})
 foreach(page_case IN LISTS page_cases)
   add_test(NAME page.${page_case} COMMAND /usr/bin/python3 ${page_checks} ${CMAKE_BINARY_DIR}/page ${KORVEL_RECORDER}
                                           ${page_case})
-  set_tests_properties(page.${page_case} PROPERTIES TIMEOUT 120 LABELS page)
+  set_tests_properties(page.${page_case} PROPERTIES TIMEOUT 120 LABELS page
+                                                    ENVIRONMENT KORVEL_PAGE_SHOTS=${page_shots})
 endforeach()

@@ -52,6 +52,7 @@ void korvel_page_full_screen();
 void korvel_wait_frame(double wake_us);
 void korvel_wait_key();
 // Called by the page for each key pressed, with the code in the buffer:
-// 0 nothing for the show, 1 a key taken, 2 the full-screen key.
+// 0 nothing for the show (left to the browser), 1 a key taken, 2 the
+// full-screen key.
 int korvel_key_pressed(std::uint32_t modifiers);
 }

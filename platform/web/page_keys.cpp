@@ -118,4 +118,42 @@ bool is_page_full_screen_toggle(std::string_view code, std::uint32_t modifiers) 
     return usage != SDL_SCANCODE_UNKNOWN && is_full_screen_toggle(usage, window_modifiers(modifiers));
 }
 
+bool is_browser_key(std::string_view code, std::uint32_t modifiers) {
+    if ((modifiers & page_meta) != 0) {
+        return true;
+    }
+    const SDL_Scancode usage = usage_of(code);
+    switch (usage) {
+    case SDL_SCANCODE_TAB:
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_F5:
+    case SDL_SCANCODE_F6:
+    case SDL_SCANCODE_F11: return true;
+    default: break;
+    }
+    const bool control = (modifiers & page_control) != 0;
+    const bool alt = (modifiers & page_alt) != 0;
+    // Ctrl and Alt together, or AltGr, type characters on many layouts.
+    if (control == alt || (modifiers & page_alt_graph) != 0) {
+        return false;
+    }
+    if ((usage >= SDL_SCANCODE_1 && usage <= SDL_SCANCODE_9) || usage == SDL_SCANCODE_F4) {
+        return true;
+    }
+    if (alt) {
+        return usage == SDL_SCANCODE_D;
+    }
+    switch (usage) {
+    case SDL_SCANCODE_R:
+    case SDL_SCANCODE_L:
+    case SDL_SCANCODE_T:
+    case SDL_SCANCODE_N:
+    case SDL_SCANCODE_W:
+    case SDL_SCANCODE_Q:
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_PAGEDOWN: return true;
+    default: return false;
+    }
+}
+
 }  // namespace korvel::platform

@@ -1,5 +1,5 @@
 // The page's side of the web platform (platform/web/page.h): the canvas,
-// the keys, the clock that stops while the page is hidden, and the sleeps
+// the keys and taps, the clock that stops while the page is hidden, and the sleeps
 // through Asyncify until the next animation frame or key.
 mergeInto(LibraryManager.library, {
   $KorvelPage: {
@@ -27,26 +27,37 @@ mergeInto(LibraryManager.library, {
   korvel_page_listen: function(buffer, size) {
     KorvelPage.codeBuffer = buffer;
     KorvelPage.codeSize = size;
+    // Hands a key to the program: 0 nothing for the show, 1 a key taken
+    // (which wakes a wait for one), 2 the full-screen key.
+    var press = function(code, modifiers) {
+      stringToUTF8(code, KorvelPage.codeBuffer, KorvelPage.codeSize);
+      var taken = _korvel_key_pressed(modifiers);
+      var waker = KorvelPage.waker;
+      if (taken === 1 && waker) {
+        KorvelPage.waker = null;
+        callUserCallback(waker);
+      }
+      return taken;
+    };
     var onKey = function(event) {
       var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
                       (event.getModifierState('AltGraph') ? 8 : 0) | (event.getModifierState('CapsLock') ? 16 : 0) |
-                      (event.getModifierState('NumLock') ? 32 : 0);
-      stringToUTF8(event.code || '', KorvelPage.codeBuffer, KorvelPage.codeSize);
-      var taken = _korvel_key_pressed(modifiers);
+                      (event.getModifierState('NumLock') ? 32 : 0) | (event.metaKey ? 64 : 0);
+      var taken = press(event.code || '', modifiers);
       if (taken === 0) {
         return;
       }
       event.preventDefault();
-      if (taken === 2) {
-        if (!event.repeat) {
-          _korvel_page_full_screen();
-        }
-        return;
+      if (taken === 2 && !event.repeat) {
+        _korvel_page_full_screen();
       }
-      var waker = KorvelPage.waker;
-      if (waker) {
-        KorvelPage.waker = null;
-        callUserCallback(waker);
+    };
+    // A tap or a click on the page, outside its buttons, is the space bar:
+    // taken once the tap is over, so that the end screen it may bring is
+    // not tapped by it too.
+    var onTap = function(event) {
+      if (event.button === 0 && !(event.target instanceof Element && event.target.closest('button'))) {
+        press('Space', 0);
       }
     };
     var onVisibility = function() {
@@ -60,9 +71,10 @@ mergeInto(LibraryManager.library, {
         KorvelPage.hiddenSince = -1;
       }
     };
-    document.addEventListener('keydown', onKey);
-    document.addEventListener('visibilitychange', onVisibility);
-    KorvelPage.listeners = [['keydown', onKey], ['visibilitychange', onVisibility]];
+    KorvelPage.listeners = [['keydown', onKey], ['click', onTap], ['visibilitychange', onVisibility]];
+    KorvelPage.listeners.forEach(function(listener) {
+      document.addEventListener(listener[0], listener[1]);
+    });
     onVisibility();
   },
 

@@ -151,6 +151,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int korvel_key_pressed(std::uint32_t modifiers) 
     PageState& page = page_state();
     page.code.back() = '\0';
     const std::string_view code(page.code.data());
+    if (is_browser_key(code, modifiers)) {
+        return 0;
+    }
     if (is_page_full_screen_toggle(code, modifiers)) {
         return 2;
     }

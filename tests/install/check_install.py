@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Installs the build into a scratch prefix and checks what desktops and the
 screen locker need there: the desktop entry (valid, starting the show with
-keys from its window), the icons at every size, made from the show's own
-picture, and the locker's link to the program with its description.
+keys from its window), the icons at every size from 16 to 512 pixels in the
+palette's colours with an edge that shows on dark and light panels (and a
+contact sheet of them on such panels in the build's tests/install), and the
+locker's link to the program with its description.
 
     check_install.py BUILD_DIR SOURCE_DIR
 """
@@ -20,7 +22,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from korvel_e2e import PALETTE  # noqa: E402
 
-SIZES = (48, 64, 128, 256, 512)
+SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
+# Panels the icons sit on in menus and task bars: dark and light.
+PANELS = ((0, 0, 0), (0x30, 0x30, 0x30), (0xF0, 0xF0, 0xF0), (0xFF, 0xFF, 0xFF))
 failures = []
 
 
@@ -73,6 +77,74 @@ def read_png(path):
     return width, height, rows
 
 
+def write_png(path, width, height, rows):
+    """RGB rows (lists of triples) as a PNG."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def contact_sheet(path, icons):
+    """Every icon at 1:1 on each panel, a row a panel."""
+    gap = 8
+    width = gap + sum(size + gap for size in icons)
+    height = len(PANELS) * (max(icons) + gap) + gap
+    rows = []
+    for y in range(height):
+        panel = PANELS[min(len(PANELS) - 1, y // (max(icons) + gap))]
+        rows.append([panel] * width)
+    for number, panel in enumerate(PANELS):
+        top = gap + number * (max(icons) + gap)
+        left = gap
+        for size, icon in sorted(icons.items()):
+            for y in range(size):
+                for x in range(size):
+                    pixel = icon[y][x]
+                    rows[top + y][left + x] = pixel[:3] if pixel[3] == 255 else panel
+            left += size + gap
+    write_png(path, width, height, rows)
+
+
+def check_icon(size, rows):
+    """Palette colours and whole pixels only, an edge that shows on dark and
+    light panels alike, and (from 48 pixels) whole figures of the show's
+    picture: nothing drawn where the edge meets the inside."""
+    alphas = {pixel[3] for row in rows for pixel in row}
+    check(alphas <= {0, 255}, "the %d icon blends its edge (alpha %s)" % (size, sorted(alphas)))
+    opaque = [pixel[:3] for row in rows for pixel in row if pixel[3] == 255]
+    off = {pixel for pixel in opaque if pixel not in PALETTE}
+    check(not off, "the %d icon holds %d colours off the palette, such as %s" % (size, len(off), sorted(off)[:3]))
+    # The outermost opaque pixel of every row and column, from each side.
+    outline = []
+    for line in rows + [list(column) for column in zip(*rows)]:
+        solid = [pixel for pixel in line if pixel[3] == 255]
+        if solid:
+            outline += [solid[0][:3], solid[-1][:3]]
+    for panel in PANELS:
+        faint = [pixel for pixel in outline if sum(abs(a - b) for a, b in zip(pixel, panel)) < 3 * 64]
+        check(not faint, "the %d icon's edge hardly shows on panel %s (%d of %d pixels)" % (
+            size, panel, len(faint), len(outline)))
+    edge = max(1, size // 64)
+    drawn = sum(1 for row in rows[edge:size - edge] for pixel in row[edge:size - edge]
+                if pixel[3] == 255 and pixel[:3] != (0, 0, 0))
+    check(drawn > (size - 2 * edge) ** 2 // 20, "the %d icon is nearly empty (%d drawn)" % (size, drawn))
+    colours = {pixel for pixel in opaque if pixel != (0, 0, 0)}
+    check(len(colours) >= 3, "the %d icon shows %d colours" % (size, len(colours)))
+    if size == 256:
+        # Just inside the edge, away from the rounded corners.
+        corner = size // 8
+        ring = [rows[y][x] for y in range(edge, size - edge) for x in range(edge, size - edge)
+                if min(x, y, size - 1 - x, size - 1 - y) == edge and corner <= x < size - corner or
+                min(x, y, size - 1 - x, size - 1 - y) == edge and corner <= y < size - corner]
+        cut = sum(1 for pixel in ring if pixel[:3] != (0, 0, 0))
+        check(cut <= len(ring) // 50, "the %d icon cuts figures at its edge (%d of %d pixels drawn)" % (
+            size, cut, len(ring)))
+
+
 def main():
     build, source = sys.argv[1], sys.argv[2]
     entry = os.path.join(source, "data", "korvel.desktop")
@@ -123,6 +195,12 @@ def main():
                 width, height, rows = read_png(path)
                 check((width, height) == (size, size), "the %d icon is %dx%d" % (size, width, height))
                 icons[size] = rows
+        for size, rows in icons.items():
+            check_icon(size, rows)
+        if icons:
+            sheet = os.path.join(build, "tests", "install", "icon-sheet.png")
+            contact_sheet(sheet, icons)
+            print("the icons on dark and light panels: %s" % sheet)
         if 256 in icons and 512 in icons:
             # The 256 icon is a square of the show's picture, pixel for
             # pixel: its opaque pixels are the palette's colours, and a good

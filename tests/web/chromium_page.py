@@ -136,6 +136,24 @@ class Browser:
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
                   mobile=False)
 
+    def phone(self, width, height, ratio):
+        """A phone's screen: mobile metrics and touch."""
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
+                  mobile=True, screenOrientation={"type": "portraitPrimary" if height > width else
+                                                  "landscapePrimary", "angle": 0 if height > width else 90})
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def tap(self, x, y):
+        """A finger's tap at (x, y) in CSS pixels."""
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        time.sleep(0.05)
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def click(self, x, y):
+        """A click of the mouse's left button at (x, y) in CSS pixels."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
     def screenshot(self):
         """The tab as (width, height, rows of RGB bytes)."""
         data = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
@@ -155,7 +173,8 @@ class Browser:
 
 
 def decode_png(data):
-    """A non-interlaced 8-bit RGB or RGBA PNG as (width, height, rows of RGB bytes)."""
+    """A non-interlaced 8-bit RGB, RGBA or palette PNG as (width, height,
+    rows of RGB bytes)."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
     at = 8
     compressed = b""
@@ -164,11 +183,13 @@ def decode_png(data):
         body = data[at + 8:at + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert depth == 8 and colour in (2, 6) and interlace == 0, "unexpected PNG kind"
+            assert depth == 8 and colour in (2, 3, 6) and interlace == 0, "unexpected PNG kind"
+        elif kind == b"PLTE":
+            palette = [body[i:i + 3] for i in range(0, len(body), 3)]
         elif kind == b"IDAT":
             compressed += body
         at += 12 + length
-    channels = 3 if colour == 2 else 4
+    channels = {2: 3, 3: 1, 6: 4}[colour]
     raw = zlib.decompress(compressed)
     stride = width * channels
     rows = []
@@ -196,7 +217,9 @@ def decode_png(data):
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         previous = line
-        if channels == 4:
+        if channels == 1:
+            rows.append(b"".join(palette[i] for i in line))
+        elif channels == 4:
             rgb = bytearray(width * 3)
             rgb[0::3] = line[0::4]
             rgb[1::3] = line[1::4]

@@ -5,16 +5,19 @@
 """
 
 import base64
+import math
 import os
 import struct
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
+import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium_page import Browser, PageServer  # noqa: E402
+from chromium_page import Browser, PageServer, decode_png  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 
@@ -83,6 +86,19 @@ def record(recorder, *options):
         at += 12 + length
     assert len(pixels) == WIDTH * HEIGHT and palette is not None
     return pixels, palette
+
+
+def write_png(path, shot):
+    """A screenshot (width, height, RGB rows) as an RGB PNG."""
+    width, height, rows = shot
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    raw = b"".join(b"\x00" + row for row in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def first_difference(got, want):
@@ -199,14 +215,8 @@ def case_colours_and_scale_follow_the_viewport(page, recorder):
                 (width, height, ratio), box, want)
             shot = browser.screenshot()
             assert (shot[0], shot[1]) == (device_width, device_height), "screenshot %dx%d" % shot[:2]
-            outside = set()
-            for row in shot[2]:
-                for at in range(0, len(row), 3):
-                    colour = tuple(row[at:at + 3])
-                    if colour not in colours:
-                        outside.add(colour)
-            assert not outside, "viewport %s: colours outside the 16: %s" % ((width, height, ratio),
-                                                                             sorted(outside)[:8])
+            outside = colours_outside(shot, colours)
+            assert not outside, "viewport %s: colours outside the 16: %s" % ((width, height, ratio), outside[:8])
             shown, block = scaled_down(shot, box, scale)
             assert shown is not None, "viewport %s: pixel %s is not a whole block" % ((width, height, ratio), block)
             for y in list(range(0, box[1])) + list(range(box[1] + box[3], device_height)):
@@ -299,6 +309,282 @@ def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder):
         want = "\r\nIllegal function call in module KORVEL   at address %04X:%04X\r\n\r\n" % (line, column)
         assert text == want + "Hit any key to return to system\r\n", "report %r, want %r" % (text, want)
         assert browser.evaluate("document.getElementById('ended').dataset.exitCode") == "255"
+    finally:
+        browser.close()
+        server.close()
+
+
+def element_box(browser, ident):
+    """An element's box in CSS pixels: left, top, width, height (None when hidden)."""
+    return browser.evaluate("""(() => {
+      const e = document.getElementById('%s');
+      if (!e || e.offsetParent === null && getComputedStyle(e).position !== 'fixed' || e.hidden) { return null; }
+      const r = e.getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height];
+    })()""" % ident)
+
+
+def blocks_missing(shot, box, picture):
+    """The first picture pixel whose colour (RGB) is nowhere in its block of
+    the screenshot's canvas, or None: nearest-neighbour blocks of uneven
+    sizes, allowing the browser a device pixel either way in where a block
+    begins and ends."""
+    rows = shot[2]
+    across, down = box[2] / WIDTH, box[3] / HEIGHT
+
+    def span(start, step, at, limit):
+        return range(max(start, start + math.floor(at * step) - 1), min(limit, start + math.ceil((at + 1) * step) + 1))
+
+    columns = [span(box[0], across, x, box[0] + box[2]) for x in range(WIDTH)]
+    for y in range(HEIGHT):
+        lines = [rows[r] for r in span(box[1], down, y, box[1] + box[3])]
+        for x in range(WIDTH):
+            colour = bytes(picture[y * WIDTH + x])
+            if not any(line[c * 3:c * 3 + 3] == colour for line in lines for c in columns[x]):
+                return (x, y)
+    return None
+
+
+def colours_outside(shot, colours):
+    outside = set()
+    for row in shot[2]:
+        for at in range(0, len(row), 3):
+            colour = tuple(row[at:at + 3])
+            if colour not in colours:
+                outside.add(colour)
+    return sorted(outside)
+
+
+def case_phone_fills_its_width_and_a_tap_is_a_key(page, recorder):
+    """On a phone held upright (390 x 844 at 3 device pixels a CSS pixel) the
+    whole scale 1 would leave most of the page black: the picture fills the
+    width in nearest-neighbour blocks, in the 16 colours alone. A tap in
+    the bloom phase is the show's key (the run ends at the bouncer with the
+    recorder's picture for a key waiting), the tap that ends it does not
+    also start it again, the end screen's button starts it again by touch,
+    and a mouse click ends that run too. The full-screen button and the
+    end screen's button are at least 44 x 44 CSS pixels."""
+    want, palette = record(recorder, "--clock", "11:00:00.00", "--key-before-pass", "1")
+    server = PageServer(page)
+    browser = Browser(390, 844)
+    out = os.environ.get("KORVEL_PAGE_SHOTS")
+    try:
+        browser.phone(390, 844, 3)
+        open_page(server, browser, fixed_clock=True)
+        box = canvas_box(browser)
+        scale = 1170 / WIDTH
+        assert abs(box[4] - scale) < 1e-9, "scale %s, want the width's %s" % (box[4], scale)
+        assert box[:4] == [0, (2532 - 877) // 2, 1170, 877], "canvas box %s" % box
+        corner = element_box(browser, "full-screen")
+        assert corner is not None and corner[2] >= 44 and corner[3] >= 44, "full-screen button %s" % corner
+
+        time.sleep(0.3)
+        browser.tap(195, 422)
+        time.sleep(1.5)
+        assert not browser.evaluate(ENDED), "the run ended in the bloom phase"
+        browser.wait_for(ENDED, 40)
+        got = base64.b64decode(browser.evaluate(CANVAS_INDICES % [list(c) for c in palette]))
+        assert got == want, "canvas differs from the recorder: " + first_difference(got, want)
+        time.sleep(0.6)
+        assert browser.evaluate(ENDED), "the tap that ended the run started it again"
+        again = element_box(browser, "again")
+        assert again is not None and again[2] >= 44 and again[3] >= 44, "end screen's button %s" % again
+        end_shot = browser.screenshot() if out else None
+
+        # The picture as the phone shows it.
+        browser.evaluate("document.getElementById('ended').hidden = true; "
+                         "document.getElementById('picture').hidden = false")
+        browser.evaluate(TWO_FRAMES)
+        shot = browser.screenshot()
+        if out:
+            write_png(os.path.join(out, "page-phone.png"), shot)
+            write_png(os.path.join(out, "page-phone-ended.png"), end_shot)
+        assert (shot[0], shot[1]) == (1170, 2532), "screenshot %dx%d" % shot[:2]
+        outside = colours_outside(shot, set(palette))
+        assert not outside, "colours outside the 16: %s" % outside[:8]
+        missing = blocks_missing(shot, canvas_box(browser), [palette[i] for i in want])
+        assert missing is None, "picture pixel %s is not in its block on screen" % (missing,)
+        browser.evaluate("document.getElementById('picture').hidden = true; "
+                         "document.getElementById('ended').hidden = false")
+
+        browser.tap(again[0] + again[2] / 2, again[1] + again[3] / 2)
+        browser.wait_for("!document.getElementById('picture').hidden && document.getElementById('ended').hidden", 10)
+        browser.click(195, 422)
+        browser.wait_for(ENDED, 40)
+    finally:
+        browser.close()
+        server.close()
+
+
+def case_scale_leaves_no_page_mostly_black(page, recorder):
+    """Where the largest whole scale fills under half the page's width, or
+    under three fifths of the largest size that fits, or does not fit at
+    all, the picture takes the largest size that fits; elsewhere the whole
+    scale stays. Every colour on screen is one of the 16."""
+    _, palette = record(recorder, "--clock", "11:00:00.00", "--passes", "1")
+    server = PageServer(page)
+    browser = Browser(1000, 800)
+    try:
+        open_page(server, browser, fixed_clock=False)
+        # (CSS width, height, device ratio, the scale)
+        for width, height, ratio, scale in ((1440, 780, 1, 780 / 480), (844, 390, 3, 2),
+                                            (390, 844, 2, 1), (500, 400, 1, 500 / 640),
+                                            (1000, 800, 1, 1), (1366, 650, 1, 650 / 480), (1280, 720, 1, 1)):
+            browser.viewport(width, height, ratio)
+            browser.evaluate(TWO_FRAMES)
+            box = canvas_box(browser)
+            assert abs(box[4] - scale) < 1e-9, "viewport %s: scale %s, want %s" % ((width, height, ratio), box[4],
+                                                                                     scale)
+            size = [int(WIDTH * scale), int(HEIGHT * scale)]
+            assert all(abs(a - b) <= 1 for a, b in zip(box[2:4], size)), "viewport %s: box %s" % (
+                (width, height, ratio), box)
+            outside = colours_outside(browser.screenshot(), set(palette))
+            assert not outside, "viewport %s: colours outside the 16: %s" % ((width, height, ratio), outside[:8])
+    finally:
+        browser.close()
+        server.close()
+
+
+# (what goes wrong, how the test brings it about, words the page must show)
+CANNOT_START = (
+    ("JavaScript is off", "script", "turn JavaScript on for this page"),
+    ("no WebAssembly", "delete window.WebAssembly;", "does not run WebAssembly"),
+    ("korvel.wasm does not load", "*korvel.wasm", "(korvel.wasm) did not load"),
+    ("korvel.js does not load", "*korvel.js", "(korvel.js) did not load"),
+)
+
+
+def case_a_page_that_cannot_start_says_why(page, recorder):
+    """Without JavaScript, without WebAssembly, or when the program's files
+    do not load, the page shows a sentence that says why, in the show's
+    colours, and neither the picture nor the full-screen button."""
+    _, palette = record(recorder, "--clock", "11:00:00.00", "--passes", "1")
+    server = PageServer(page)
+    out = os.environ.get("KORVEL_PAGE_SHOTS")
+    try:
+        for number, (what, how, words) in enumerate(CANNOT_START):
+            browser = Browser(1000, 800)
+            try:
+                browser.viewport(1000, 800, 1)
+                if how == "script":
+                    browser.call("Emulation.setScriptExecutionDisabled", value=True)
+                elif how.startswith("*"):
+                    browser.call("Network.enable")
+                    browser.call("Network.setBlockedURLs", urls=[how])
+                else:
+                    browser.call("Page.addScriptToEvaluateOnNewDocument", source=how)
+                browser.navigate(server.url + "index.html")
+                browser.wait_for("document.readyState === 'complete' && document.body.innerText.includes(%r)" %
+                                 words, 20)
+                time.sleep(0.3)
+                shown = browser.evaluate("""[document.getElementById('picture').hidden,
+                    getComputedStyle(document.getElementById('full-screen')).display]""")
+                assert shown == [True, "none"], "%s: picture hidden, full-screen button: %s" % (what, shown)
+                shot = browser.screenshot()
+                if out:
+                    write_png(os.path.join(out, "page-cannot-start-%d.png" % number), shot)
+                # Light grey text on black: the text's edges blend the two.
+                styles = browser.evaluate("""[...document.querySelectorAll('.cannot-start')]
+                    .filter(e => e.offsetParent !== null)
+                    .map(e => [getComputedStyle(e).color, getComputedStyle(document.body).backgroundColor])""")
+                assert styles == [["rgb(170, 170, 170)", "rgb(0, 0, 0)"]], "%s: shown in %s" % (what, styles)
+                outside = [c for c in colours_outside(shot, set(palette)) if not c[0] == c[1] == c[2] < 170]
+                assert not outside, "%s: colours outside the 16 and the text's edges: %s" % (what, outside[:8])
+                lit = sum(1 for row in shot[2] for at in range(0, len(row), 3) if row[at:at + 3] != b"\0\0\0")
+                assert lit > 500, "%s: only %d pixels of text on screen" % (what, lit)
+            finally:
+                browser.close()
+    finally:
+        server.close()
+
+
+def case_page_is_ready_to_share_as_a_link(page, recorder):
+    """The page has a title that says what it is, a description, the
+    application icons as its favicon (the desktop's icons of the same size,
+    pixel for pixel), and the recorder's picture as its preview image."""
+    want, palette = record(recorder, "--clock", "11:00:00.00", "--key-before-pass", "1")
+    icons = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(recorder))), "icons")
+    server = PageServer(page)
+    browser = Browser(1000, 800)
+    try:
+        open_page(server, browser, fixed_clock=False)
+        head = browser.evaluate("""(() => {
+          const meta = name => (document.querySelector(`meta[name="${name}"], meta[property="${name}"]`) ||
+                                {content: ''}).content;
+          return {title: document.title, description: meta('description'), image: meta('og:image'),
+                  imageUrl: new URL(meta('og:image') || 'none', location.href).href, ogTitle: meta('og:title'),
+                  icons: [...document.querySelectorAll('link[rel~="icon"]')].map(l => [l.sizes.value, l.href])};
+        })()""")
+        assert head["title"].startswith("korvel") and len(head["title"].split()) >= 5, "title %r" % head["title"]
+        assert len(head["description"].split()) >= 15, "description %r" % head["description"]
+        assert head["ogTitle"], "no og:title"
+        sizes = sorted(int(s.split("x")[0]) for s, _ in head["icons"])
+        assert sizes == [16, 32], "icons %s" % head["icons"]
+        for size_text, url in head["icons"]:
+            size = int(size_text.split("x")[0])
+            assert browser.evaluate("fetch(%r).then(r => r.ok && r.headers.get('content-type') === 'image/png')"
+                                    % url), "the page cannot load its icon %s" % url
+            got = decode_png(urllib.request.urlopen(url, timeout=10).read())
+            desktop = decode_png(open(os.path.join(icons, "korvel-%d.png" % size), "rb").read())
+            assert got[:2] == (size, size) and got[2] == desktop[2], "the page's %d icon is not the desktop's" % size
+        assert head["image"], "no og:image"
+        shown = decode_png(urllib.request.urlopen(head["imageUrl"], timeout=10).read())
+        assert shown[:2] == (WIDTH, HEIGHT), "preview %dx%d" % shown[:2]
+        expected = [bytes(palette[i]) for i in want]
+        got = [row[at:at + 3] for row in shown[2] for at in range(0, WIDTH * 3, 3)]
+        assert got == expected, "the preview is not the recorder's picture"
+    finally:
+        browser.close()
+        server.close()
+
+
+# Notes, after the page's own handlers, each key event and whether the page
+# kept it from the browser.
+NOTE_KEYS = """
+(() => {
+  window.__keys = [];
+  addEventListener('keydown', event => window.__keys.push([event.code, event.defaultPrevented]));
+})();
+"""
+
+# (code, key, key code, modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift)
+BROWSER_KEYS = (("F5", "F5", 116, 0), ("F5", "F5", 116, 2), ("KeyR", "r", 82, 2), ("KeyR", "R", 82, 10),
+                ("KeyL", "l", 76, 2), ("KeyD", "d", 68, 1), ("F6", "F6", 117, 0), ("F11", "F11", 122, 0),
+                ("Tab", "Tab", 9, 0), ("Tab", "Tab", 9, 8), ("Escape", "Escape", 27, 0), ("KeyT", "t", 84, 2),
+                ("KeyN", "n", 78, 2), ("KeyW", "w", 87, 2), ("Tab", "Tab", 9, 2), ("PageDown", "PageDown", 34, 2),
+                ("Digit1", "1", 49, 2), ("Digit2", "2", 50, 1), ("F4", "F4", 115, 1), ("KeyR", "r", 82, 4))
+SHOW_KEYS = (("KeyR", "r", 82, 0), ("KeyL", "l", 76, 1), ("F1", "F1", 112, 0), ("KeyC", "c", 67, 2))
+
+
+def case_browser_keys_go_to_the_browser_and_do_not_count(page, recorder):
+    """Reload, the address bar, full screen, focus, tab and window keys reach
+    the browser as they are and are no key for the show: pressed in the
+    bloom phase, the run goes on through the bouncer phase's polls. The
+    show's keys are kept from the browser, and one of them ends the run."""
+    server = PageServer(page)
+    browser = Browser(1000, 800)
+    try:
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=NOTE_KEYS)
+        open_page(server, browser, fixed_clock=True)
+        browser.evaluate("window.__same_page = true")
+        for code, key, key_code, modifiers in BROWSER_KEYS:
+            browser.key(code, key, key_code, modifiers)
+        pressed = time.monotonic()
+        assert browser.evaluate("window.__same_page === true"), "a browser key reloaded or left the page"
+        noted = browser.evaluate("__keys")
+        assert len(noted) == len(BROWSER_KEYS), "the page saw %d of %d keys: %s" % (len(noted), len(BROWSER_KEYS),
+                                                                                    noted)
+        kept = [(item, note) for item, note in zip(BROWSER_KEYS, noted) if note[1]]
+        assert not kept, "the page kept browser keys from the browser: %s" % kept
+        # A key typed at the start ends the run at the first bouncer poll,
+        # under 3 s in; these must not.
+        time.sleep(max(0.0, 4.5 - (time.monotonic() - pressed)))
+        assert not browser.evaluate(ENDED), "a browser key counted as the show's key"
+        for code, key, key_code, modifiers in SHOW_KEYS:
+            browser.key(code, key, key_code, modifiers)
+        noted = browser.evaluate("__keys")[len(BROWSER_KEYS):]
+        assert [n[1] for n in noted] == [True] * len(SHOW_KEYS), "the show's keys reached the browser: %s" % noted
+        browser.wait_for(ENDED, 5)
     finally:
         browser.close()
         server.close()

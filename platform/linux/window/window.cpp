@@ -2,16 +2,20 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/linux/display_choice.h"
 #include "platform/linux/library_chatter.h"
 #include "platform/linux/window/picture_geometry.h"
 #include "platform/linux/window/presenting.h"
 #include "platform/linux/window/window_events.h"
+#include "platform/linux/window/window_icon.h"
 #include "platform/linux/window/window_state.h"
 #include "platform/linux/window/x_errors.h"
 
@@ -47,6 +51,20 @@ void note_x_window(WindowState& state) {
         state.x_display = info.info.x11.display;
         state.x_window = info.info.x11.window;
     }
+}
+
+// The built icon on the window, at each of its sizes, for title bars, task
+// bars and Alt+Tab. Xlib takes 32-bit items as longs.
+void set_window_icon(const WindowState& state) {
+    if (state.x_display == nullptr) {
+        return;
+    }
+    const std::vector<unsigned long> items(window_icon, window_icon + window_icon_length);
+    const Atom icon = XInternAtom(state.x_display, "_NET_WM_ICON", False);
+    XChangeProperty(
+        state.x_display, state.x_window, icon, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(items.data()),  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+        static_cast<int>(items.size()));
 }
 
 // An accelerated renderer where the machine has a GPU; a renderer chosen by
@@ -140,6 +158,7 @@ bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
     }
     watch_display(the_window.window.get());
     note_x_window(the_window);
+    set_window_icon(the_window);
     // Smaller, the picture would lose rows and columns.
     SDL_SetWindowMinimumSize(the_window.window.get(), picture_width, picture_height);
     the_window.pixels = pixels;

@@ -69,6 +69,59 @@ TEST(PageKeys, AltEnterIsThePagesFullScreenKey) {
     EXPECT_FALSE(is_page_full_screen_toggle("KeyF", page_alt));
 }
 
+TEST(PageKeys, TheBrowsersOwnKeysAreLeftToIt) {
+    struct Case {
+        std::string_view code;
+        std::uint32_t modifiers;
+        bool browsers;
+    };
+    const std::array cases{
+        Case{"F5", 0, true},
+        Case{"F5", page_control, true},
+        Case{"F5", page_shift, true},
+        Case{"KeyR", page_control, true},
+        Case{"KeyR", page_control | page_shift, true},
+        Case{"KeyL", page_control, true},
+        Case{"KeyD", page_alt, true},
+        Case{"F6", 0, true},
+        Case{"F11", 0, true},
+        Case{"Tab", 0, true},
+        Case{"Tab", page_shift, true},
+        Case{"Tab", page_control, true},
+        Case{"Escape", 0, true},
+        Case{"KeyT", page_control, true},
+        Case{"KeyT", page_control | page_shift, true},
+        Case{"KeyN", page_control, true},
+        Case{"KeyW", page_control, true},
+        Case{"KeyQ", page_control | page_shift, true},
+        Case{"PageDown", page_control, true},
+        Case{"Digit1", page_control, true},
+        Case{"Digit9", page_alt, true},
+        Case{"F4", page_alt, true},
+        Case{"F4", page_control, true},
+        Case{"KeyA", page_meta, true},
+        Case{"KeyR", 0, false},
+        Case{"KeyR", page_shift, false},
+        Case{"KeyR", page_alt, false},
+        Case{"KeyR", page_control | page_alt, false},  // AltGr on some layouts
+        Case{"KeyL", page_alt_graph | page_control, false},
+        Case{"KeyD", page_control, false},
+        Case{"KeyC", page_control, false},
+        Case{"Digit0", page_control, false},
+        Case{"Digit1", 0, false},
+        Case{"PageDown", 0, false},
+        Case{"F4", 0, false},
+        Case{"F1", 0, false},
+        Case{"F12", 0, false},
+        Case{"Enter", page_alt, false},
+        Case{"Space", 0, false},
+        Case{"ArrowLeft", page_alt, false},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(is_browser_key(item.code, item.modifiers), item.browsers) << item.code << " " << item.modifiers;
+    }
+}
+
 TEST(PagePixels, ConvertsOnlyTheRectThroughThePalette) {
     std::array<Rgb6, 16> palette{};
     for (std::size_t i = 0; i < palette.size(); ++i) {
