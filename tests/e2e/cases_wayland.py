@@ -4,6 +4,7 @@ a block of one palette colour, the whole a frame the recorder presents too),
 only what changed is committed, and keys, closing, SIGTERM and the
 compositor going away end the run as they do on X."""
 
+import json
 import os
 import re
 import signal
@@ -83,6 +84,45 @@ for _scale, _freeze_at in (("1", 3.0), ("2", 3.0), ("1.25", 3.0), ("1.5", WIPE_M
         check_exact_at(binary, scale, freeze_at)
     _exact.__name__ = "wayland_exact_at_output_scale_" + _scale.replace(".", "_")
     case(_exact)
+
+
+def korvel_rect(sway):
+    """The window's place on the output in logical pixels (x, y, width,
+    height), from sway's tree."""
+    def find(node):
+        if node.get("app_id") == "korvel":
+            return node
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            found = find(child)
+            if found:
+                return found
+        return None
+    found = find(json.loads(sway.run("swaymsg", "-t", "get_tree").stdout))
+    check(found, "korvel is not in sway's tree")
+    return tuple(found["rect"][name] for name in ("x", "y", "width", "height"))
+
+
+@case
+def wayland_resized_window_shows_the_picture_again(binary):
+    # Floating and resized at scale 2 to 700 x 500 (1400 x 1000 pixels): new
+    # buffers, the picture at 2 in the middle of them.
+    with Sway(2) as sway, korvel_on(sway, binary) as run:
+        shown_on(sway, run)
+        run.sleep_until(2.0)
+        sway.run("swaymsg", "[app_id=korvel] floating enable, resize set 700 500")
+        check(wait_until(lambda: korvel_rect(sway)[2:] == (700, 500), 5, interval=0.1),
+              "the window is %dx%d" % korvel_rect(sway)[2:])
+        time.sleep(0.5)
+        lines = frozen_by_report(None, run)
+        x, y, width, height = (2 * value for value in korvel_rect(sway))
+        shot = sway.shot()
+        left, top = x + (width - 1280) // 2, y + (height - 960) // 2
+        around = sum(1 for row_y in range(y, y + height) for column in range(x, x + width)
+                     if shot.rows[row_y][column] and not (left <= column < left + 1280 and top <= row_y < top + 960))
+        check(around == 0, "%d pixels of the window around the picture are not black" % around)
+        check_picture_is_a_frame(binary, shot, left, top, 2, lines, run.elapsed())
+        run.type(b"k")
+        check_ended(run, 255)
 
 
 @case
