@@ -14,6 +14,7 @@ user runs:
 import glob
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import tempfile
@@ -57,6 +58,20 @@ class PrivateRuntime:
 
     def as_user(self):
         return _as_user()
+
+    def xwayland_pid(self):
+        """The compositor's Xwayland server (started apart from it, so known
+        by the display it serves); None when there is none."""
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/cmdline" % entry, "rb") as text:
+                        words = text.read().split(b"\0")
+                except OSError:
+                    continue
+                if words[0].endswith(b"Xwayland") and self.env.get("DISPLAY", "").encode() in words[1:2]:
+                    return int(entry)
+        return None
 
     def kill(self):
         self.proc.kill()
@@ -112,20 +127,6 @@ class Sway(PrivateRuntime):
             self.env["DISPLAY"] = open(told).read().strip()
         return self
 
-    def xwayland_pid(self):
-        """Sway's Xwayland server (started apart from sway, so known by the
-        display it serves); None when there is none."""
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open("/proc/%s/cmdline" % entry, "rb") as text:
-                        words = text.read().split(b"\0")
-                except OSError:
-                    continue
-                if words[0].endswith(b"Xwayland") and self.env.get("DISPLAY", "").encode() in words[1:2]:
-                    return int(entry)
-        return None
-
     def shot(self):
         """The output's pixels as grim takes them."""
         path = os.path.join(self.folder, "shot.ppm")
@@ -147,8 +148,9 @@ class Sway(PrivateRuntime):
 class Weston(PrivateRuntime):
     LOGICAL = (1280, 720)
 
-    def __init__(self, scale):
+    def __init__(self, scale, xwayland=False):
         self.scale = scale
+        self.xwayland = xwayland  # weston's Xwayland, for korvel's X window beside its own
         width, height = self.LOGICAL[0] * scale, self.LOGICAL[1] * scale
         # The picture at the largest whole scale of the output's pixels.
         size = min(width // 640, height // 480)
@@ -164,7 +166,8 @@ class Weston(PrivateRuntime):
         self.proc = subprocess.Popen(
             _as_user() + ["weston", "--backend=x11-backend.so", "--use-pixman", "--shell=kiosk-shell.so",
                           "--width=%d" % self.LOGICAL[0], "--height=%d" % self.LOGICAL[1], "--scale=%d" % self.scale,
-                          "--socket=wayland-1", "--idle-time=0", "--log=" + os.path.join(self.folder, "weston.log")],
+                          "--socket=wayland-1", "--idle-time=0", "--log=" + os.path.join(self.folder, "weston.log")] +
+            (["--xwayland"] if self.xwayland else []),
             env=dict(self.env, DISPLAY=self.x.display), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
             start_new_session=True)
         self.window = wait_until(lambda: self._output_window(), 20, interval=0.1)
@@ -175,6 +178,14 @@ class Weston(PrivateRuntime):
             self.__exit__()
             raise RuntimeError("weston did not start: %s" % said)
         self.env["WAYLAND_DISPLAY"] = "wayland-1"
+        if self.xwayland:
+            # weston names the display of its Xwayland in its log.
+            log = os.path.join(self.folder, "weston.log")
+            told = wait_until(lambda: re.search(r"xserver listening on display (:\d+)", open(log).read()), 20)
+            if not told:
+                self.__exit__()
+                raise RuntimeError("weston named no Xwayland display")
+            self.env["DISPLAY"] = told.group(1)
         return self
 
     def _output_window(self):
