@@ -228,6 +228,25 @@ def wayland_compositor_gone_reports_and_waits_calmly(binary):
         check_terminal_restored(run)
 
 
+def shells_in(sway):
+    """The shells of the windows sway has: "xdg_shell", "xwayland"."""
+    return re.findall(r'"shell": "(\w+)"', sway.run("swaymsg", "-t", "get_tree").stdout.decode())
+
+
+@case
+def wayland_desktop_gives_the_x_window_when_sdl_is_told_x11(binary):
+    # The documented way to the other window on a Wayland desktop: the X
+    # window, through sway's Xwayland; without it, korvel's own.
+    with Sway(1, xwayland=True) as sway:
+        for told, shell in (({"SDL_VIDEODRIVER": "x11"}, "xwayland"), ({}, "xdg_shell")):
+            with korvel_on(sway, binary, fixed_clock=False, env=told) as run:
+                shown = wait_until(lambda: shells_in(sway), ENDS_SOON, interval=0.1)
+                check(shown == [shell], "sway has %r windows, %r told; output %r" % (shown, told, run.output()))
+                run.signal(signal.SIGTERM)
+                check_ended(run, -signal.SIGTERM)
+            check(wait_until(lambda: not shells_in(sway), 5, interval=0.1), "the window stayed")
+
+
 # --- weston -------------------------------------------------------------------
 
 def shown_on_weston(weston, run):
