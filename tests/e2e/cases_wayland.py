@@ -276,3 +276,14 @@ def wayland_on_weston_key_in_bouncer_phase_ends_the_run(binary):
         check(run.alive(), "Shift alone ended the run")
         weston.press("a")
         check_quiet_end(run)
+
+
+@case
+def wayland_on_weston_without_a_seat_takes_terminal_keys(binary):
+    # Headless weston has no seat at all: no keyboard, no pointer. The
+    # window shows, and the terminal's key ends the run in the bouncer.
+    with Weston(1, headless=True) as weston, korvel_on(weston, binary, fixed_clock=False) as run:
+        run.sleep_until(e2e_checks.TIMING.first_poll + 0.5)
+        check(run.alive(), "ended with %r before any key; output %r" % (run.proc.returncode, run.output()))
+        run.type(b"a")
+        check_quiet_end(run)

@@ -148,9 +148,10 @@ class Sway(PrivateRuntime):
 class Weston(PrivateRuntime):
     LOGICAL = (1280, 720)
 
-    def __init__(self, scale, xwayland=False):
+    def __init__(self, scale, xwayland=False, headless=False):
         self.scale = scale
         self.xwayland = xwayland  # weston's Xwayland, for korvel's X window beside its own
+        self.headless = headless  # its headless back end: no X server, no seat, no picture to take
         width, height = self.LOGICAL[0] * scale, self.LOGICAL[1] * scale
         # The picture at the largest whole scale of the output's pixels.
         size = min(width // 640, height // 480)
@@ -159,18 +160,19 @@ class Weston(PrivateRuntime):
 
     def __enter__(self):
         self._make_folder()
-        self.x = Xvfb("%dx%d" % self.output).__enter__()
+        self.x = None if self.headless else Xvfb("%dx%d" % self.output).__enter__()
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
                     "XDG_RUNTIME_DIR": self.folder, "LANG": "C.UTF-8"}
         self.log = open(os.path.join(self.folder, "weston.out"), "w")
         self.proc = subprocess.Popen(
-            _as_user() + ["weston", "--backend=x11-backend.so", "--use-pixman", "--shell=kiosk-shell.so",
+            _as_user() + ["weston", "--backend=%s-backend.so" % ("headless" if self.headless else "x11"),
+                          "--use-pixman", "--shell=kiosk-shell.so",
                           "--width=%d" % self.LOGICAL[0], "--height=%d" % self.LOGICAL[1], "--scale=%d" % self.scale,
                           "--socket=wayland-1", "--idle-time=0", "--log=" + os.path.join(self.folder, "weston.log")] +
             (["--xwayland"] if self.xwayland else []),
-            env=dict(self.env, DISPLAY=self.x.display), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
+            env=dict(self.env, DISPLAY=self.x.display) if self.x else self.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
             start_new_session=True)
-        self.window = wait_until(lambda: self._output_window(), 20, interval=0.1)
+        self.window = self.headless or wait_until(lambda: self._output_window(), 20, interval=0.1)
         if not self._wait_for_socket() or not self.window:
             self.log.flush()
             with open(self.log.name) as told:
@@ -202,7 +204,8 @@ class Weston(PrivateRuntime):
 
     def __exit__(self, *exc):
         self._stop()
-        self.x.__exit__()
+        if self.x:
+            self.x.__exit__()
 
 
 class GrimShot(Screenshot):
