@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxext-dev console-setup-linux zlib1g-dev
-  libwayland-dev wayland-protocols libxkbcommon-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo
 )
 [ "${1:-test}" = run ] || packages+=(emscripten googletest python3)
 [ "${1:-test}" = run ] || [ "${1:-test}" = web ] || packages+=(

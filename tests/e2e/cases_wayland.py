@@ -206,26 +206,6 @@ def wayland_sigterm_ends_by_the_signal(binary):
         check_terminal_restored(run)
 
 
-@case
-def wayland_compositor_gone_reports_and_waits_calmly(binary):
-    with Sway(1) as sway, korvel_on(sway, binary, fixed_clock=False) as run:
-        shown_on(sway, run)
-        run.sleep_until(2.0)
-        sway.kill()
-        gone = time.monotonic()
-        check(run.wait_for_output(PROMPT, timeout=ENDS_SOON), "no report; output %r" % run.output())
-        took = time.monotonic() - gone
-        check(took < 1.0, "the report came %.2f s after the compositor went" % took)
-        check(re.fullmatch(report_pattern(b"Illegal function call") + b"\r\n" + re.escape(PROMPT), run.output()),
-              "report %r" % run.output())
-        # The prompt waits for the terminal's key without spinning.
-        before = cpu_seconds(run.proc.pid)
-        time.sleep(1.0)
-        used = cpu_seconds(run.proc.pid) - before
-        check(used < 0.1, "%.2f s of CPU in a second of waiting" % used)
-        run.type(b" ")
-        check_ended(run, 255)
-        check_terminal_restored(run)
 
 
 def shells_in(sway):
@@ -287,3 +267,70 @@ def wayland_on_weston_without_a_seat_takes_terminal_keys(binary):
         check(run.alive(), "ended with %r before any key; output %r" % (run.proc.returncode, run.output()))
         run.type(b"a")
         check_quiet_end(run)
+
+
+def content_corner(shot):
+    """The top left corner of the first run of 640 black pixels along a row:
+    the first row of the picture in a window among others."""
+    for y, row in enumerate(shot.rows):
+        run = 0
+        for x, value in enumerate(row):
+            run = run + 1 if value & 0xFFFFFF == 0 else 0
+            if run == 640:
+                return x - 639, y
+    return None
+
+
+@case
+def wayland_on_weston_desktop_decorated_by_libdecor(binary):
+    # weston offers no xdg-decoration: libdecor's title bar goes above the
+    # picture, which stays exact in the window and then full screen.
+    with Weston(1, desktop=True) as weston, korvel_on(weston, binary) as run:
+        shown_on_weston(weston, run)
+        run.sleep_until(3.0)
+        lines = frozen_by_report(None, run)
+        shot = weston.shot()
+        corner = content_corner(shot)
+        check(corner and corner[1] >= 16, "no window with a bar above it: the picture's first row at %r" % (corner,))
+        left, top = corner
+        bar = {value & 0xFFFFFF for row in shot.rows[top - 16:top] for value in row[left:left + 640]}
+        check(len(bar) > 1, "one colour above the picture, %r: no title bar" % bar)
+        check_picture_is_a_frame(binary, shot, left, top, 1, lines, run.elapsed())
+        weston.press("alt+Return")
+        time.sleep(1.0)
+        check(run.alive(), "Alt+Enter ended the run")
+        left, top, size = weston.PLACE
+        check_picture_is_a_frame(binary, weston.shot(), left, top, size, lines, run.elapsed())
+        run.type(b"k")
+        check_ended(run, 255)
+
+
+def check_compositor_gone(binary, compositor, shown):
+    with compositor, korvel_on(compositor, binary, fixed_clock=False) as run:
+        shown(compositor, run)
+        run.sleep_until(2.0)
+        compositor.kill()
+        gone = time.monotonic()
+        check(run.wait_for_output(PROMPT, timeout=ENDS_SOON), "no report; output %r" % run.output())
+        took = time.monotonic() - gone
+        check(took < 1.0, "the report came %.2f s after the compositor went" % took)
+        check(re.fullmatch(report_pattern(b"Illegal function call") + b"\r\n" + re.escape(PROMPT), run.output()),
+              "report %r" % run.output())
+        # The prompt waits for the terminal's key without spinning.
+        before = cpu_seconds(run.proc.pid)
+        time.sleep(1.0)
+        used = cpu_seconds(run.proc.pid) - before
+        check(used < 0.1, "%.2f s of CPU in a second of waiting" % used)
+        run.type(b" ")
+        check_ended(run, 255)
+        check_terminal_restored(run)
+
+
+@case
+def wayland_compositor_gone_reports_and_waits_calmly(binary):
+    check_compositor_gone(binary, Sway(1), shown_on)
+
+
+@case
+def wayland_weston_gone_under_libdecor_reports_and_waits_calmly(binary):
+    check_compositor_gone(binary, Weston(1, desktop=True), shown_on_weston)

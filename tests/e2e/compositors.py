@@ -148,8 +148,9 @@ class Sway(PrivateRuntime):
 class Weston(PrivateRuntime):
     LOGICAL = (1280, 720)
 
-    def __init__(self, scale, xwayland=False, headless=False):
+    def __init__(self, scale, xwayland=False, headless=False, desktop=False):
         self.scale = scale
+        self.desktop = desktop  # its desktop shell, windows with libdecor's decorations, not the kiosk's
         self.xwayland = xwayland  # weston's Xwayland, for korvel's X window beside its own
         self.headless = headless  # its headless back end: no X server, no seat, no picture to take
         width, height = self.LOGICAL[0] * scale, self.LOGICAL[1] * scale
@@ -166,7 +167,7 @@ class Weston(PrivateRuntime):
         self.log = open(os.path.join(self.folder, "weston.out"), "w")
         self.proc = subprocess.Popen(
             _as_user() + ["weston", "--backend=%s-backend.so" % ("headless" if self.headless else "x11"),
-                          "--use-pixman", "--shell=kiosk-shell.so",
+                          "--use-pixman", "--shell=%s-shell.so" % ("desktop" if self.desktop else "kiosk"),
                           "--width=%d" % self.LOGICAL[0], "--height=%d" % self.LOGICAL[1], "--scale=%d" % self.scale,
                           "--socket=wayland-1", "--idle-time=0", "--log=" + os.path.join(self.folder, "weston.log")] +
             (["--xwayland"] if self.xwayland else []),

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fractional-scale-v1.h"
+#include "platform/linux/wayland/decorated_toplevel.h"
 #include "platform/linux/wayland/globals.h"
 #include "platform/linux/wayland/shm_buffers.h"
 #include "platform/linux/wayland/surface_scale.h"
@@ -75,8 +76,13 @@ const xdg_toplevel_listener toplevel_listener{toplevel_configure, toplevel_close
                                               toplevel_capabilities};
 
 void set_smallest_size(WaylandState& state) {
-    xdg_toplevel_set_min_size(state.toplevel, smallest_logical(picture_width, state.scale),
-                              smallest_logical(picture_height, state.scale));
+    const int width = smallest_logical(picture_width, state.scale);
+    const int height = smallest_logical(picture_height, state.scale);
+    if (state.decorated != nullptr) {
+        set_decorated_smallest_size(state, width, height);
+    } else {
+        xdg_toplevel_set_min_size(state.toplevel, width, height);
+    }
 }
 
 }  // namespace
@@ -93,17 +99,23 @@ bool make_toplevel(WaylandState& state) {
     if (globals.viewporter != nullptr) {
         state.viewport = wp_viewporter_get_viewport(globals.viewporter, state.surface);
     }
+    state.scale = outputs_scale(globals);
+    if (globals.decorations == nullptr) {
+        // No decorations from the compositor: libdecor's.
+        if (!make_decorated_toplevel(state)) {
+            return false;
+        }
+        set_smallest_size(state);
+        return true;
+    }
     state.role = xdg_wm_base_get_xdg_surface(globals.wm_base, state.surface);
     xdg_surface_add_listener(state.role, &role_listener, &state);
     state.toplevel = xdg_surface_get_toplevel(state.role);
     xdg_toplevel_add_listener(state.toplevel, &toplevel_listener, &state);
     xdg_toplevel_set_title(state.toplevel, "korvel");
     xdg_toplevel_set_app_id(state.toplevel, "korvel");  // the desktop entry's name, and its icon
-    if (globals.decorations != nullptr) {
-        state.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(globals.decorations, state.toplevel);
-        zxdg_toplevel_decoration_v1_set_mode(state.decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
-    }
-    state.scale = outputs_scale(globals);
+    state.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(globals.decorations, state.toplevel);
+    zxdg_toplevel_decoration_v1_set_mode(state.decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     set_smallest_size(state);
     wl_surface_commit(state.surface);
     while (!state.configured) {
@@ -118,6 +130,7 @@ void destroy_toplevel(WaylandState& state) {
     if (state.frame != nullptr) {
         wl_callback_destroy(state.frame);
     }
+    destroy_decorated_toplevel(state);
     if (state.decoration != nullptr) {
         zxdg_toplevel_decoration_v1_destroy(state.decoration);
     }
@@ -175,7 +188,9 @@ bool apply_size_and_scale(WaylandState& state) {
 }
 
 void toggle_full_screen(WaylandState& state) {
-    if (state.full_screen) {
+    if (state.decorated != nullptr) {
+        set_decorated_full_screen(state, !state.full_screen);
+    } else if (state.full_screen) {
         xdg_toplevel_unset_fullscreen(state.toplevel);
     } else {
         xdg_toplevel_set_fullscreen(state.toplevel, nullptr);

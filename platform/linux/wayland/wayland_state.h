@@ -37,6 +37,8 @@ struct zxdg_decoration_manager_v1;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 struct zxdg_toplevel_decoration_v1;
+struct libdecor;
+struct libdecor_frame;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -109,6 +111,8 @@ struct WaylandState {
     xdg_surface* role = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
+    libdecor* decorator = nullptr;  // where the compositor draws no decorations
+    libdecor_frame* decorated = nullptr;
     wp_viewport* viewport = nullptr;
     wp_fractional_scale_v1* fractional = nullptr;
     wl_callback* frame = nullptr;  // asked for, not yet come: no commit until it does
