@@ -11,13 +11,14 @@ packages=(
   libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxext-dev console-setup-linux zlib1g-dev
   libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo
+  libavcodec-dev libavformat-dev libavutil-dev libwebp-dev
 )
 [ "${1:-test}" = run ] || packages+=(emscripten googletest python3)
 [ "${1:-test}" = run ] || [ "${1:-test}" = web ] || packages+=(
   clang clang-format clang-tidy libclang-rt-14-dev clang-16 clang-tidy-16 libclang-rt-16-dev
   dpkg-dev man-db file
   xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time python3
-  chromium python3-websocket
+  chromium python3-websocket ffmpeg
   xterm xfonts-base kitty libsixel1 libsixel-dev
   xscreensaver python3-xlib desktop-file-utils
   sway grim wtype weston xwayland

@@ -64,6 +64,22 @@ void write_frame(std::FILE* file, std::int64_t frame, const std::uint8_t* pixels
     std::fwrite(pixels, 1, static_cast<std::size_t>(platform::picture_width) * platform::picture_height, file);
 }
 
+void present_to_videos(std::int64_t frame) {
+    if (the_state.pixels != nullptr) {
+        for (VideoRecording* video : {the_state.webm, the_state.mp4}) {
+            if (video != nullptr) {
+                video_present(*video, the_state.pixels, frame);
+            }
+        }
+        if (the_state.webp != nullptr) {
+            webp_present(*the_state.webp, the_state.pixels, frame);
+        }
+    }
+    if (the_state.progress != nullptr) {
+        progress_tick(*the_state.progress, the_state.clock_reads, frame);
+    }
+}
+
 }  // namespace
 
 HeadlessState& state() { return the_state; }
@@ -92,6 +108,19 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     if (the_state.gif != nullptr) {
         headless::gif_begin(*the_state.gif, pixels, palette, the_state.virtual_us);
     }
+    // The picture as it opens is what its frame shows.
+    const std::int64_t frame = headless::video_frame_at(the_state.virtual_us);
+    if (the_state.frames_file != nullptr && frame >= the_state.frames_from && frame <= the_state.frames_to) {
+        headless::write_frame(the_state.frames_file, frame, pixels);
+    }
+    for (headless::VideoRecording* video : {the_state.webm, the_state.mp4}) {
+        if (video != nullptr) {
+            headless::video_begin(*video, pixels, palette, the_state.virtual_us);
+        }
+    }
+    if (the_state.webp != nullptr) {
+        headless::webp_begin(*the_state.webp, pixels, palette, the_state.virtual_us);
+    }
     return true;
 }
 
@@ -115,6 +144,7 @@ Happening reach_time(std::int64_t virtual_us) {
             frame <= the_state.frames_to) {
             headless::write_frame(the_state.frames_file, frame, the_state.pixels);
         }
+        headless::present_to_videos(frame);
     }
     return headless::next_happening();
 }

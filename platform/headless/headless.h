@@ -1,7 +1,7 @@
 // The headless platform: an in-memory picture, a scripted clock and keys,
 // captured output, and an exit that throws RunEnded so that callers can see it.
 // For the recorder it also streams the drawing calls to a trace file and the
-// presented frames to an animated GIF.
+// presented frames to an animated GIF and to videos, and shows its progress.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/headless/gif_frames.h"
+#include "platform/headless/progress_line.h"
+#include "platform/headless/video_frames.h"
+#include "platform/headless/webp_frames.h"
 #include "platform/platform.h"
 
 namespace korvel::headless {
@@ -74,13 +77,20 @@ struct HeadlessState {
     // Frames: a frame is presented whenever virtual time crosses a 1/60 s
     // boundary. When gif is set, the presented frames go into it.
     GifRecording* gif = nullptr;
+    // When set, the presented frames go into these videos too.
+    VideoRecording* webm = nullptr;
+    VideoRecording* mp4 = nullptr;
+    WebpRecording* webp = nullptr;
+    // When set, each frame boundary moves this progress line on.
+    ProgressLine* progress = nullptr;
     PictureArea changed;  // what was drawn since the last frame taken
     // When keep_marks is set, each area drawing marks as changed, as told.
     bool keep_marks = false;
     std::vector<PictureArea> marks;
     std::int64_t frames_presented = 0;
-    // When set, each frame presented from `frames_from` to `frames_to` is
-    // written here: its number (8 bytes, little-endian), then the picture.
+    // When set, each frame presented from `frames_from` to `frames_to`, and
+    // the picture as it opens in its frame, is written here: its number
+    // (8 bytes, little-endian), then the picture.
     std::FILE* frames_file = nullptr;
     std::int64_t frames_from = 0;
     std::int64_t frames_to = -1;

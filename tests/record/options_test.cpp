@@ -124,6 +124,17 @@ TEST(RecorderCommandLine, RefusesBadCommandLinesWithOneLineAndStatus2) {
         {{"--gif", "-", "--raw", "/dev/stdout"}, 2, "'/dev/stdout' and '-' are one file"},
         {{"--trace", "/proc/self/fd/1", "--png", "-"}, 2, "'-' and '/proc/self/fd/1' are one file"},
         {{"--raw", "out", "--png", "-"}, 2, "'out' and '-' are one file", {"link:out>/dev/stdout"}},
+        // The videos.
+        {{"--webm", "a", "--webm", "b"}, 2, "--webm is given twice"},
+        {{"--webp", "v", "--mp4", "v"}, 2, "'v' is given for two outputs"},
+        {{"--webm", "v", "--gif", "./v"}, 2, "'./v' and 'v' are one file"},
+        {{"--mp4", "-"}, 2, "--mp4 cannot go to standard output"},
+        {{"--webm", "w", "--video-scale", "2"}, 2, "--video-scale needs --mp4"},
+        {{"--mp4", "m", "--video-scale", "0"}, 2, "--video-scale wants a whole number from 1 to 4, not '0'"},
+        {{"--mp4", "m", "--video-scale", "5"}, 2, "not '5'"},
+        {{"--mp4", "m", "--video-scale", "2.5"}, 2, "not '2.5'"},
+        {{"--mp4", "m", "--video-scale="}, 2, "not ''"},
+        {{"--mp4", "m", "--video-scale", "2", "--video-scale", "3"}, 2, "--video-scale is given twice"},
     };
     for (const CommandCase& c : cases) {
         ScratchDir scratch;
@@ -156,6 +167,10 @@ TEST(RecorderCommandLine, AcceptsGoodCommandLinesAndWritesWhatTheyAsk) {
         // A device is written to, not replaced, by as many outputs as name it.
         {{"--raw", "/dev/null", "--png", "/dev/null", "--clock", "12:00:00.00"}, {}},
         {{"--gif", "-", "--clock", "12:00:00.00"}, {}},
+        {{"--webm", "w", "--mp4", "m", "--video-scale=2", "--webp", "p", "--key-before-pass", "1", "--clock",
+          "12:00:00.00"},
+         {"m", "p", "w"}},
+        {{"--webm", "/dev/null", "--webp", "/dev/null", "--key-before-pass", "1", "--clock", "12:00:00.00"}, {}},
     };
     for (const GoodCase& c : cases) {
         ScratchDir scratch;
@@ -190,8 +205,9 @@ TEST(RecorderCommandLine, HelpPrintsUsageAndExits0) {
         const RecorderRun run = run_recorder(scratch, arguments);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_TRUE(run.standard_output.starts_with("Usage: korvel-record")) << run.standard_output;
-        for (const char* option : {"--clock", "--passes", "--key-before-pass", "--raw", "--png", "--gif", "--trace",
-                                   "--timed", "-h, --help", "--version"}) {
+        for (const char* option :
+             {"--clock", "--passes", "--key-before-pass", "--raw", "--png", "--gif", "--webm", "--mp4", "--video-scale",
+              "--webp", "--trace", "--timed", "-h, --help", "--version"}) {
             EXPECT_NE(run.standard_output.find(option), std::string::npos) << option;
         }
         EXPECT_EQ(run.standard_error, "");
@@ -257,6 +273,12 @@ TEST(RecorderFiles, AWriteFailureExits1AndPutsNothingInPlace) {
         {{"--gif", "/proc/x.gif"}, 1, "cannot write /proc/x.gif"},
         {{"--gif", "read-only/g.gif"}, 1, "cannot write read-only/g.gif: Permission denied"},
         {{"--raw", "r", "--trace", "read-only/t"}, 1, "cannot write read-only/t: Permission denied"},
+        // The videos, failing at once, at the end, or because another output fails.
+        {{"--webm", "/dev/full", "--key-before-pass", "1"}, 1, "cannot write /dev/full: No space left on device"},
+        {{"--webp", "/dev/full", "--key-before-pass", "1"}, 1, "cannot write /dev/full: No space left on device"},
+        {{"--mp4", "/dev/full", "--key-before-pass", "1"}, 1, "cannot write /dev/full: an MP4 must be a regular file"},
+        {{"--raw", "r", "--mp4", "read-only/m"}, 1, "cannot write read-only/m: Permission denied"},
+        {{"--webm", "w", "--webp", "p", "--gif", "/dev/full", "--key-before-pass", "1"}, 1, "cannot write /dev/full"},
     };
     for (const CommandCase& c : cases) {
         ScratchDir scratch;

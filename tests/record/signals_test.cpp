@@ -16,7 +16,8 @@ namespace korvel::testing {
 namespace {
 
 // A recording long enough to be stopped while it writes.
-const std::vector<std::string> long_run{"--passes", "1000", "--gif", "g", "--trace", "t", "--clock", "12:00:00.00"};
+const std::vector<std::string> long_run{"--passes", "1000",  "--gif", "g",      "--trace", "t",       "--webm",
+                                        "w",        "--mp4", "m",     "--webp", "p",       "--clock", "12:00:00.00"};
 
 // SIGQUIT is caught as these are, but would leave a core dump to the system.
 constexpr std::array<int, 7> signals_tested{SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE};

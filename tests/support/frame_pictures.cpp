@@ -4,8 +4,9 @@
 //
 //   korvel_frame_pictures HH:MM:SS.hh FIRST_MS LAST_MS FILE
 //
-// Each frame presented from virtual time FIRST_MS to LAST_MS goes into FILE
-// as its number (8 bytes, little-endian) and its 640 x 480 colour indices.
+// Each frame presented from virtual time FIRST_MS to LAST_MS (the first one
+// the picture as it opens) goes into FILE as its number (8 bytes,
+// little-endian) and its 640 x 480 colour indices.
 // The run ends after the first pass's wipe.
 #include <cstdio>
 #include <cstdlib>

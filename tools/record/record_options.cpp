@@ -12,7 +12,8 @@ constexpr std::string_view usage_text =
     "Usage: korvel-record [OPTION]...\n"
     "       korvel-record -h | --help | --version\n"
     "Runs the show without a window, as fast as the machine allows, and writes\n"
-    "what it drew. Give at least one of --raw, --png, --gif and --trace.\n"
+    "what it drew. Give at least one of --raw, --png, --gif, --webm, --mp4,\n"
+    "--webp and --trace.\n"
     "\n"
     "  --clock T1,T2,...      times of day HH:MM:SS.hh read at the reseed of pass\n"
     "                         1, 2, ...; after the last one the clock runs on with\n"
@@ -26,6 +27,14 @@ constexpr std::string_view usage_text =
     "  --png FILE             the last picture as an indexed PNG\n"
     "  --gif FILE             the whole run as an animated GIF at the show's pace,\n"
     "                         its last picture held 2 s before it starts again\n"
+    "  --webm FILE            the whole run as a lossless VP9 video, 60 frames a\n"
+    "                         second, every frame exactly the picture ('-': out)\n"
+    "  --mp4 FILE             the whole run as an H.264 video, 60 frames a second,\n"
+    "                         each pixel a block of --video-scale pixels a side\n"
+    "  --video-scale N        with --mp4: the block size, 1 to 4 (default 2; at 1\n"
+    "                         and 3 colours run into their neighbours)\n"
+    "  --webp FILE            the whole run as a lossless animated WebP, every\n"
+    "                         picture once, the last held 2 s ('-': out)\n"
     "  --trace FILE           one line per drawing call: X Y RADIUS COLOUR ASPECT\n"
     "                         (ASPECT '-' when the call gives none)\n"
     "  --timed                with --trace: each line starts with the call's\n"
@@ -92,6 +101,10 @@ struct Given {
     bool png = false;
     bool gif = false;
     bool trace = false;
+    bool webm = false;
+    bool mp4 = false;
+    bool webp = false;
+    bool video_scale = false;
     bool timed = false;
 };
 
@@ -113,8 +126,11 @@ ParseResult check_together(const Given& given, RecordOptions& options) {
     if (given.timed && !given.trace) {
         return bad("--timed needs --trace");
     }
-    if (!given.raw && !given.png && !given.gif && !given.trace) {
-        return bad("nothing to write: give --raw, --png, --gif or --trace (see --help)");
+    if (given.video_scale && !given.mp4) {
+        return bad("--video-scale needs --mp4");
+    }
+    if (!given.raw && !given.png && !given.gif && !given.trace && !given.webm && !given.mp4 && !given.webp) {
+        return bad("nothing to write: give --raw, --png, --gif, --webm, --mp4, --webp or --trace (see --help)");
     }
     if (given.key_before_pass) {
         if (!given.passes) {
@@ -124,8 +140,9 @@ ParseResult check_together(const Given& given, RecordOptions& options) {
                        " comes after the last pass (--passes " + std::to_string(options.passes) + ")");
         }
     }
-    const std::vector<const std::string*> paths{&options.raw_path, &options.png_path, &options.gif_path,
-                                                &options.trace_path};
+    const std::vector<const std::string*> paths{&options.raw_path,   &options.png_path,  &options.gif_path,
+                                                &options.trace_path, &options.webm_path, &options.mp4_path,
+                                                &options.webp_path};
     for (std::size_t i = 0; i < paths.size(); ++i) {
         for (std::size_t j = i + 1; j < paths.size(); ++j) {
             if (paths[i]->empty() || paths[j]->empty() || !same_output_file(*paths[i], *paths[j])) {
@@ -209,6 +226,17 @@ ParseResult parse_record_options(const std::vector<std::string_view>& arguments,
         } else if (name == "--trace") {
             seen = &given.trace;
             path = &options.trace_path;
+        } else if (name == "--webm") {
+            seen = &given.webm;
+            path = &options.webm_path;
+        } else if (name == "--mp4") {
+            seen = &given.mp4;
+            path = &options.mp4_path;
+        } else if (name == "--webp") {
+            seen = &given.webp;
+            path = &options.webp_path;
+        } else if (name == "--video-scale") {
+            seen = &given.video_scale;
         } else if (name == "--timed") {
             seen = &given.timed;
         } else {
@@ -237,8 +265,9 @@ ParseResult parse_record_options(const std::vector<std::string_view>& arguments,
 
         if (path != nullptr) {
             std::string message;
-            // Every picture and the trace are written front to back.
-            if (!take_output_name(name, value, true, *path, message)) {
+            // Every picture, the trace, the WebM and the WebP are written
+            // front to back; the MP4 is finished at its front.
+            if (!take_output_name(name, value, name != "--mp4", *path, message)) {
                 return bad(message);
             }
         } else if (name == "--clock") {
@@ -246,6 +275,11 @@ ParseResult parse_record_options(const std::vector<std::string_view>& arguments,
             if (!parse_clock(value, options.clock, message)) {
                 return bad(message);
             }
+        } else if (name == "--video-scale") {
+            if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+                return bad("--video-scale wants a whole number from 1 to 4, not '" + std::string(value) + "'");
+            }
+            options.video_scale = value[0] - '0';
         } else {
             std::size_t& count = name == "--passes" ? options.passes : options.key_before_pass;
             if (!parse_count(value, count)) {

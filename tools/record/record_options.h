@@ -20,6 +20,10 @@ struct RecordOptions {
     std::string png_path;
     std::string gif_path;
     std::string trace_path;
+    std::string webm_path;
+    std::string mp4_path;
+    std::string webp_path;
+    int video_scale = 2;  // the MP4's picture, in whole blocks of this many pixels a side
     bool timed = false;
 };
 

@@ -15,11 +15,21 @@
 #include "show/show.h"
 #include "tools/record/output_file.h"
 #include "tools/record/picture_files.h"
+#include "tools/record/video_outputs.h"
 
 namespace korvel::record {
 namespace {
 
-enum OutputKind : std::size_t { raw_output, png_output, gif_output, trace_output, output_kinds };
+enum OutputKind : std::size_t {
+    raw_output,
+    png_output,
+    gif_output,
+    trace_output,
+    webm_output,
+    mp4_output,
+    webp_output,
+    output_kinds
+};
 
 constexpr std::size_t trace_buffer_bytes = 1U << 16U;
 
@@ -84,12 +94,33 @@ int run_until_stopped() {
     }
 }
 
+// Runs the show, with a progress line on `errors` when that is a terminal;
+// after it the platform feeds no output any more.
+int run_showing_progress(const RecordOptions& options, std::FILE* errors) {
+    headless::HeadlessState& platform = headless::state();
+    headless::ProgressLine progress;
+    if (::isatty(::fileno(errors)) != 0) {
+        headless::progress_start(progress, ::fileno(errors), options.passes);
+        platform.progress = &progress;
+    }
+    const int run_status = run_until_stopped();
+    headless::progress_end(progress);
+    platform.progress = nullptr;
+    platform.trace_file = nullptr;
+    platform.gif = nullptr;
+    platform.webm = nullptr;
+    platform.mp4 = nullptr;
+    platform.webp = nullptr;
+    return run_status;
+}
+
 }  // namespace
 
 int record(const RecordOptions& options, std::FILE* errors) {
     start_as_fresh_process();
-    const std::array<const std::string*, output_kinds> paths{&options.raw_path, &options.png_path, &options.gif_path,
-                                                             &options.trace_path};
+    const std::array<const std::string*, output_kinds> paths{&options.raw_path,   &options.png_path,  &options.gif_path,
+                                                             &options.trace_path, &options.webm_path, &options.mp4_path,
+                                                             &options.webp_path};
     std::array<OutputFile, output_kinds> files{};
     std::string message;
     for (std::size_t kind = 0; kind < output_kinds; ++kind) {
@@ -128,11 +159,29 @@ int record(const RecordOptions& options, std::FILE* errors) {
         return exit_failed;
     }
 
+    VideoOutputs videos;
+    if (!open_videos(videos, options, files[webm_output], files[mp4_output], files[webp_output], message)) {
+        if (trace != nullptr) {
+            std::fclose(trace);
+        }
+        if (gif_wanted) {
+            headless::gif_abandon(gif);
+        }
+        discard_all(files);
+        say(errors, message);
+        return exit_failed;
+    }
+    // 4:2:0 keeps one colour for each 2 x 2 pixels of the video, which an odd
+    // scale puts across the edges of the picture's pixels.
+    if (!options.mp4_path.empty() && options.video_scale % 2 != 0) {
+        say(errors, "warning: at --video-scale " + std::to_string(options.video_scale) +
+                        " the MP4's colours run into their neighbours (an even scale keeps them apart)");
+    }
+
     set_up_platform(options, trace, gif_wanted ? &gif : nullptr);
-    const int run_status = run_until_stopped();
     headless::HeadlessState& platform = headless::state();
-    platform.trace_file = nullptr;
-    platform.gif = nullptr;
+    attach_videos(videos, platform);
+    const int run_status = run_showing_progress(options, errors);
 
     bool good = true;
     if (run_status != 0) {
@@ -158,6 +207,10 @@ int record(const RecordOptions& options, std::FILE* errors) {
             good = false;
             message = "cannot write " + options.gif_path + ": " + headless::gif_error_text(gif);
         }
+    }
+    if (!finish_videos(videos, options, good, screen.pixels.data(), platform.virtual_us, why) && good) {
+        good = false;
+        message = why;
     }
     if (trace != nullptr) {
         const bool trace_written = !platform.trace_failed && std::ferror(trace) == 0;
