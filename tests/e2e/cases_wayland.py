@@ -287,7 +287,8 @@ def wayland_on_weston_desktop_decorated_by_libdecor(binary):
     # picture, which stays exact in the window and then full screen.
     with Weston(1, desktop=True) as weston, korvel_on(weston, binary) as run:
         shown_on_weston(weston, run)
-        run.sleep_until(3.0)
+        # Early in the bloom, while the picture's first row is all black.
+        run.sleep_until(1.5)
         lines = frozen_by_report(None, run)
         shot = weston.shot()
         corner = content_corner(shot)
