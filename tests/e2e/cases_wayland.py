@@ -113,6 +113,7 @@ def wayland_resized_window_shows_the_picture_again(binary):
         check(wait_until(lambda: korvel_rect(sway)[2:] == (700, 500), 5, interval=0.1),
               "the window is %dx%d" % korvel_rect(sway)[2:])
         time.sleep(0.5)
+        frozen_at = run.elapsed()
         lines = frozen_by_report(None, run)
         x, y, width, height = (2 * value for value in korvel_rect(sway))
         shot = sway.shot()
@@ -120,7 +121,7 @@ def wayland_resized_window_shows_the_picture_again(binary):
         around = sum(1 for row_y in range(y, y + height) for column in range(x, x + width)
                      if shot.rows[row_y][column] and not (left <= column < left + 1280 and top <= row_y < top + 960))
         check(around == 0, "%d pixels of the window around the picture are not black" % around)
-        check_picture_is_a_frame(binary, shot, left, top, 2, lines, run.elapsed())
+        check_picture_is_a_frame(binary, shot, left, top, 2, lines, frozen_at)
         run.type(b"k")
         check_ended(run, 255)
 
@@ -289,6 +290,7 @@ def wayland_on_weston_desktop_decorated_by_libdecor(binary):
         shown_on_weston(weston, run)
         # Early in the bloom, while the picture's first row is all black.
         run.sleep_until(1.5)
+        frozen_at = run.elapsed()
         lines = frozen_by_report(None, run)
         shot = weston.shot()
         corner = content_corner(shot)
@@ -296,12 +298,12 @@ def wayland_on_weston_desktop_decorated_by_libdecor(binary):
         left, top = corner
         bar = {value & 0xFFFFFF for row in shot.rows[top - 16:top] for value in row[left:left + 640]}
         check(len(bar) > 1, "one colour above the picture, %r: no title bar" % bar)
-        check_picture_is_a_frame(binary, shot, left, top, 1, lines, run.elapsed())
+        check_picture_is_a_frame(binary, shot, left, top, 1, lines, frozen_at)
         weston.press("alt+Return")
         time.sleep(1.0)
         check(run.alive(), "Alt+Enter ended the run")
-        left, top, size = weston.PLACE
-        check_picture_is_a_frame(binary, weston.shot(), left, top, size, lines, run.elapsed())
+        left, top, size = weston.PLACE  # the same frozen picture, full screen
+        check_picture_is_a_frame(binary, weston.shot(), left, top, size, lines, frozen_at)
         run.type(b"k")
         check_ended(run, 255)
 
