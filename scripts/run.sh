@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the show. The build shows its progress (on
-# standard error), since the first one on a fresh machine takes a minute.
+# Sets up, builds korvel and starts the show. It installs only what building
+# and running need (scripts/setup.sh run) and builds the programs alone, in
+# build/run: no tests, no benchmarks. The build shows its progress on
+# standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh run
-echo "korvel run: building korvel in build/release" >&2
-cmake --preset release >/dev/null
-cmake --build --preset release --target korvel >&2
-exec ./build/release/app/korvel "$@"
+echo "korvel run: building korvel in build/run" >&2
+cmake --preset run >/dev/null
+cmake --build --preset run --target korvel >&2
+exec ./build/run/app/korvel "$@"

@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian packages korvel needs. Does nothing when everything is
 # already there.
-#   setup.sh run    what building and running the programs needs
-#   setup.sh web    that, and what building the page needs
+#   setup.sh run    what building, packaging and running the programs needs
+#                   (scripts/run.sh, scripts/record.sh, the Debian package and
+#                   the manual pages), and nothing the tests need
+#   setup.sh web    that, and what building and serving the page needs
 #   setup.sh        (or: setup.sh test) that, and what the tests and checks need
 set -euo pipefail
 
+kind=${1:-test}
+case $kind in
+  run | web | test) ;;
+  *)
+    echo "usage: scripts/setup.sh [run|web|test]" >&2
+    exit 2
+    ;;
+esac
+
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxext-dev console-setup-linux zlib1g-dev
+  libsdl2-dev libpng-dev libgif-dev libx11-dev libxext-dev console-setup-linux zlib1g-dev
   libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo
   libavcodec-dev libavformat-dev libavutil-dev libwebp-dev
+  file man-db
 )
-[ "${1:-test}" = run ] || packages+=(emscripten googletest python3)
-[ "${1:-test}" = run ] || [ "${1:-test}" = web ] || packages+=(
+[ "$kind" = run ] || packages+=(emscripten googletest python3)
+[ "$kind" = test ] && packages+=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format clang-tidy libclang-rt-14-dev clang-16 clang-tidy-16 libclang-rt-16-dev
-  dpkg-dev man-db file
-  xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time python3
+  dpkg-dev strace
+  xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time
   chromium python3-websocket ffmpeg
   xterm xfonts-base kitty libsixel1 libsixel-dev
   xscreensaver python3-xlib desktop-file-utils

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every check, in order:
+#   0. the run command's set-up on its own: run.sh, record.sh, the package and
+#      man -l in a root made of only what scripts/setup.sh run installs
+#      (scripts/check_run_setup.py),
 #   1. the release build and its tests,
 #   1b. the page: the WebAssembly build, its unit tests under Node and the page
 #      in headless Chromium (emscripten builds its system libraries once, into
@@ -24,6 +27,9 @@ build_and_test() {
     cmake --build --preset "$1"
     ctest --preset "$1"
 }
+
+step "run set-up on its own"
+./scripts/check_run_setup.py
 
 build_and_test release
 build_and_test web

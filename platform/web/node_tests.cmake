@@ -58,3 +58,7 @@ foreach(page_case IN LISTS page_cases)
   set_tests_properties(page.${page_case} PROPERTIES TIMEOUT 120 LABELS page
                                                     ENVIRONMENT KORVEL_PAGE_SHOTS=${page_shots})
 endforeach()
+add_test(NAME page.missing_chromium_is_one_line
+         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/web/missing_chromium_test.py ${page_checks}
+                 ${CMAKE_BINARY_DIR}/page ${KORVEL_RECORDER})
+set_tests_properties(page.missing_chromium_is_one_line PROPERTIES TIMEOUT 60)

@@ -395,6 +395,11 @@ def readme_screensaver_steps_work_with_the_daemon(binary):
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   start_new_session=True)
         installed = os.path.join(local, "bin", "korvel")
+        # Where the package is installed too, the daemon finds its link among
+        # the system's modes before it looks on PATH: then that one runs.
+        packaged = "/usr/libexec/xscreensaver/korvel"
+        if os.path.exists(packaged):
+            installed = os.path.realpath(packaged)
         try:
             answered = wait_until(lambda: subprocess.run(as_user + ["xscreensaver-command", "-time"], env=env,
                                                          capture_output=True, timeout=20).returncode == 0,
@@ -406,7 +411,7 @@ def readme_screensaver_steps_work_with_the_daemon(binary):
             pids = wait_until(lambda: korvel_processes(installed), ENDS_SOON, interval=0.1)
             with open(log, errors="replace") as text:
                 told = text.read()
-            check(pids, "the daemon started no korvel from ~/.local/bin; its log ends:\n%s" % told[-1500:])
+            check(pids, "the daemon started no korvel from %s; its log ends:\n%s" % (installed, told[-1500:]))
             check("not installed" not in told, "the daemon says korvel is not installed")
             wrong = wait_for_picture(x.env, str(xdisplay.Display(x.display).screen().root.id), (0, 32, 1280, 992), 2)
             check(wrong is None, "the locker's window: %s" % wrong)

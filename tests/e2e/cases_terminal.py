@@ -70,7 +70,7 @@ def run_to_the_first_poll(binary, persona, **options):
     played terminal, after its checks."""
     expected = recorded_picture()
     with PlayedTerminal(binary, persona, env=shim_env(binary), typed_before_answers=b"k",
-                        typed_after_answers=b"q", **options) as term:
+                        typed_after_answers=b"q", controlling=True, **options) as term:
         check_ended(term, 0, within=e2e_checks.TIMING.first_poll + ENDS_SOON)
         check_clean(term)
         check(term.queries[:1] == ["graphics"] and "device attributes" in term.queries,

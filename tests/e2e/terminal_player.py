@@ -116,10 +116,13 @@ def sixel_raster_size(sequence):
 
 
 class PlayedTerminal:
-    """Runs `binary` on a pseudo-terminal and plays `persona` for it."""
+    """Runs `binary` on a pseudo-terminal and plays `persona` for it. With
+    `controlling`, the pseudo-terminal is the controlling terminal of the
+    program's session, as a terminal's is of its shell's: keys the program
+    gives back (TIOCSTI) then reach it without root's privilege."""
 
     def __init__(self, binary, persona, env=None, arguments=(), typed_before_answers=b"", typed_after_answers=b"",
-                 own_session=True, token_delay=0.0):
+                 own_session=True, token_delay=0.0, controlling=False):
         self.persona = persona
         self.width = persona.columns * persona.cell_width
         self.height = persona.rows * persona.cell_height
@@ -158,7 +161,12 @@ class PlayedTerminal:
         # A process group of its own in this session takes stop signals; in a
         # session of its own it would be orphaned, and they would be dropped.
         group = {"start_new_session": True} if own_session else {"process_group": 0}
-        self.proc = subprocess.Popen([str(binary), *arguments], stdin=self.slave, stdout=self.slave,
+        command = [str(binary), *arguments]
+        if controlling:
+            # setsid(1) makes the session and takes its standard input as the
+            # session's terminal, then runs the program in its own place.
+            group, command = {}, ["setsid", "--ctty", *command]
+        self.proc = subprocess.Popen(command, stdin=self.slave, stdout=self.slave,
                                      stderr=self.slave, env=env if env is not None else no_display_env(), **group)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()

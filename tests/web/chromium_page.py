@@ -17,7 +17,19 @@ import time
 import urllib.request
 import zlib
 
-CHROMIUM = "/usr/bin/chromium"
+# Debian's chromium; KORVEL_CHROMIUM names another build of it.
+CHROMIUM = os.environ.get("KORVEL_CHROMIUM", "/usr/bin/chromium")
+
+
+def missing_tools():
+    """What the checks need that is not installed, as one line, or None."""
+    if not os.access(CHROMIUM, os.X_OK):
+        return "no Chromium at %s: install it with scripts/setup.sh (Debian's chromium)" % CHROMIUM
+    try:
+        import websocket  # noqa: F401
+    except ImportError:
+        return "no Python websocket module: install it with scripts/setup.sh (Debian's python3-websocket)"
+    return None
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):

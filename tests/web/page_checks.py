@@ -17,7 +17,7 @@ import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium_page import Browser, PageServer, decode_png  # noqa: E402
+from chromium_page import Browser, PageServer, decode_png, missing_tools  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 
@@ -603,6 +603,10 @@ def main():
     page, recorder, name = sys.argv[1:4]
     if not os.path.exists(recorder):
         print("page_checks: no recorder at %s: build the release preset first" % recorder, file=sys.stderr)
+        return 1
+    missing = missing_tools()
+    if missing:
+        print("page_checks: " + missing, file=sys.stderr)
         return 1
     started = time.monotonic()
     CASES[name](page, recorder)

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""scripts/web.sh and the server it starts (scripts/serve_page.py), without
+building the page: the port is checked before anything is set up, and the
+server is tried on a folder of its own.
+
+    web_script_test.py SOURCE_DIR CASE
+"""
+
+import os
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+BUSY = "port %d is in use; give another: scripts/web.sh PORT\n"
+BAD_PORT = "korvel web: give a port from 1 to 65535: scripts/web.sh [PORT]\n"
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def listening_addresses(port):
+    """The local addresses of the IPv4 and IPv6 sockets listening on the port."""
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as f:
+            for line in f.readlines()[1:]:
+                local, state = line.split()[1], line.split()[3]
+                address, local_port = local.split(":")
+                if state == "0A" and int(local_port, 16) == port:
+                    found.append(address)
+    return found
+
+
+def web_sh_refuses_bad_ports(source):
+    # Each is refused at once, before any set-up or build, with one line.
+    for arguments in (["99999"], ["0"], ["65536"], ["-b0.0.0.0"], ["8000x"], [""], [" 80"], ["8000", "9000"],
+                      ["\u0663\u0663"]):
+        started = time.monotonic()
+        done = subprocess.run([os.path.join(source, "scripts", "web.sh"), *arguments], stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=30)
+        assert done.returncode == 2, "%r: exit status %d, stderr %r" % (arguments, done.returncode, done.stderr)
+        assert done.stderr == BAD_PORT and done.stdout == "", "%r: %r %r" % (arguments, done.stdout, done.stderr)
+        assert time.monotonic() - started < 5, "%r: refused only after %.1f s" % (arguments, time.monotonic() - started)
+
+
+def serve(source, folder, port):
+    return subprocess.Popen([sys.executable, os.path.join(source, "scripts", "serve_page.py"), folder, str(port)],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def serve_page_port_in_use(source):
+    with tempfile.TemporaryDirectory() as folder, socket.socket() as taken:
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        port = taken.getsockname()[1]
+        server = serve(source, folder, port)
+        out, err = server.communicate(timeout=30)
+        assert server.returncode == 1, "exit status %d, stderr %r" % (server.returncode, err)
+        assert err == BUSY % port and out == "", "output %r, stderr %r" % (out, err)
+
+
+def serve_page_serves_what_it_prints(source):
+    with tempfile.TemporaryDirectory() as folder:
+        for name, data in (("index.html", b"<p>page</p>"), ("korvel.wasm", b"\0asm\1\0\0\0")):
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        port = free_port()
+        server = serve(source, folder, port)
+        try:
+            line = server.stdout.readline()
+            want = "korvel: open http://127.0.0.1:%d/ (Ctrl+C here stops the server)\n" % port
+            assert line == want, "printed %r, want %r" % (line, want)
+            # Only the loopback address listens, on the port printed.
+            assert listening_addresses(port) == ["0100007F"], "listening on %r" % listening_addresses(port)
+            with urllib.request.urlopen("http://127.0.0.1:%d/index.html" % port, timeout=10) as reply:
+                assert reply.read() == b"<p>page</p>"
+            with urllib.request.urlopen("http://127.0.0.1:%d/korvel.wasm" % port, timeout=10) as reply:
+                kind = reply.headers["Content-Type"]
+                assert kind == "application/wasm", "korvel.wasm served as %r" % kind
+            # Ctrl+C ends it by that signal, without a traceback.
+            server.send_signal(signal.SIGINT)
+            server.wait(timeout=10)
+            assert server.returncode == -signal.SIGINT, "after SIGINT: exit status %d" % server.returncode
+            err = server.stderr.read()
+            assert "Traceback" not in err, "stderr %r" % err
+        finally:
+            server.kill()
+            server.wait()
+
+
+def main():
+    source, name = sys.argv[1], sys.argv[2]
+    cases = {case.__name__: case for case in (web_sh_refuses_bad_ports, serve_page_port_in_use,
+                                              serve_page_serves_what_it_prints)}
+    try:
+        cases[name](source)
+    except AssertionError as failure:
+        print("FAIL %s: %s" % (name, failure))
+        return 1
+    print("ok " + name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
