@@ -50,6 +50,12 @@ constexpr void add_to_area(PictureArea& area, int x0, int y0, int x1, int y1) {
     area.y1 = y1 > area.y1 ? y1 : area.y1;
 }
 
+// The tiles a display compares with what it shows: square, of this many
+// pixels a side (640 and 480 are multiples).
+inline constexpr int change_tile_size = 8;
+inline constexpr int change_tiles_across = picture_width / change_tile_size;
+inline constexpr int change_tiles_down = picture_height / change_tile_size;
+
 // A key as the PC keyboard reports it.
 struct Key {
     std::uint8_t char_code;
@@ -132,6 +138,12 @@ void restore_system_settings();
 bool open_picture(const std::uint8_t* pixels, const Rgb6* palette);
 // The rectangle [x0, x1] x [y0, y1] (inclusive, on the picture) has changed.
 void mark_changed(int x0, int y0, int x1, int y1);
+// Where the open display looks for changes tile by tile: one byte for each
+// tile of change_tile_size pixels a side, change_tiles_across to a row, rows
+// top to bottom, that drawing sets to 1 for every tile it writes a pixel in.
+// Null where nobody reads such marks (the recorder, the tests, no display
+// yet): drawing then tells its box to mark_changed instead.
+std::uint8_t* drawn_tiles();
 // Virtual time has reached `virtual_us` microseconds since the start of the
 // run: present at frame boundaries and let real time catch up.
 Happening reach_time(std::int64_t virtual_us);

@@ -19,13 +19,15 @@ bool round_to_16_bits(float value, int& rounded) {
     return true;
 }
 
-void draw(const EllipseCall& call, const std::source_location& where) {
+// The call comes by value, built in place by the caller, and is noted as it
+// is: a copy of it would read back in wide loads what was just stored field
+// by field, and wait for those stores to land.
+void draw(EllipseCall call, const std::source_location& where) {
     note_call_site(where);
     ScreenState& screen = screen_state();
     start_record().screen_used = true;
-    EllipseCall traced = call;
-    traced.begin_us = pacing_state().virtual_us;
-    platform::note_drawing_call(traced);
+    call.begin_us = pacing_state().virtual_us;
+    platform::note_drawing_call(call);
     const OutlinePlan plan = plan_outline(call, screen);
     if (plan.error_number != 0) {
         fail_run(plan.error_number);

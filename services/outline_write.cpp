@@ -8,9 +8,17 @@
 //
 // The walking loops are compiled once for each scaled axis, so that the
 // axis without scaling costs no multiplication.
+//
+// Where a display compares the picture tile by tile, the walk also marks
+// the tiles its points fall in, a block of steps at a time, from the points
+// it walks; skipped stretches mark nothing. Elsewhere (the recorder, the
+// tests) it marks nothing as it goes, and the platform is told the
+// figure's box once.
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "services/ellipse.h"
 #include "services/outline_clip.h"
@@ -33,12 +41,17 @@ constexpr std::ptrdiff_t across(std::uint32_t fraction, int t) {
 }
 
 template <ScaledAxis axis>
-constexpr std::ptrdiff_t upright(std::uint32_t fraction, int t) {
+constexpr int down(std::uint32_t fraction, int t) {
     if constexpr (axis == ScaledAxis::vertical) {
-        return std::ptrdiff_t{scale_offset(fraction, t)} * row;
+        return scale_offset(fraction, t);
     } else {
-        return std::ptrdiff_t{t} * row;
+        return t;
     }
+}
+
+template <ScaledAxis axis>
+constexpr std::ptrdiff_t upright(std::uint32_t fraction, int t) {
+    return std::ptrdiff_t{down<axis>(fraction, t)} * row;
 }
 
 // Where each arc's point of one step lies in the picture, relative to the
@@ -59,14 +72,24 @@ std::ptrdiff_t centre_place(const Outline& outline) {
     return std::ptrdiff_t{outline.centre_y} * row + outline.centre_x;
 }
 
-void put_if_on_screen(std::uint8_t* pixels, int x, int y, std::uint8_t colour) {
+// The tile marks of a display, as drawn_tiles gives them (or null).
+using TileMarks = std::uint8_t*;
+
+static_assert(platform::change_tile_size == 8, "a pixel's tile is its coordinates shifted by 3");
+constexpr int tile_shift = 3;
+constexpr int tiles_across = platform::change_tiles_across;
+
+void put_if_on_screen(std::uint8_t* pixels, TileMarks tiles, int x, int y, std::uint8_t colour) {
     if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) {
         pixels[static_cast<std::size_t>(y) * screen_width + static_cast<std::size_t>(x)] = colour;
+        if (tiles != nullptr) {
+            tiles[(y >> tile_shift) * tiles_across + (x >> tile_shift)] = 1;
+        }
     }
 }
 
-// The eight points of one step, each tested.
-void put_eight_tested(std::uint8_t* pixels, const Outline& outline, const WalkPoint& point) {
+// The eight points of one step, each tested (and marked, with tiles).
+void put_eight_tested(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const WalkPoint& point) {
     const AxisFractions fractions = axis_fractions(outline);
     const int hu = scale_offset(fractions.across, point.u);
     const int hv = scale_offset(fractions.across, point.v);
@@ -75,14 +98,14 @@ void put_eight_tested(std::uint8_t* pixels, const Outline& outline, const WalkPo
     const int cx = outline.centre_x;
     const int cy = outline.centre_y;
     const std::uint8_t c = outline.colour;
-    put_if_on_screen(pixels, cx + hu, cy + wv, c);
-    put_if_on_screen(pixels, cx - hu, cy + wv, c);
-    put_if_on_screen(pixels, cx + hu, cy - wv, c);
-    put_if_on_screen(pixels, cx - hu, cy - wv, c);
-    put_if_on_screen(pixels, cx + hv, cy + wu, c);
-    put_if_on_screen(pixels, cx - hv, cy + wu, c);
-    put_if_on_screen(pixels, cx + hv, cy - wu, c);
-    put_if_on_screen(pixels, cx - hv, cy - wu, c);
+    put_if_on_screen(pixels, tiles, cx + hu, cy + wv, c);
+    put_if_on_screen(pixels, tiles, cx - hu, cy + wv, c);
+    put_if_on_screen(pixels, tiles, cx + hu, cy - wv, c);
+    put_if_on_screen(pixels, tiles, cx - hu, cy - wv, c);
+    put_if_on_screen(pixels, tiles, cx + hv, cy + wu, c);
+    put_if_on_screen(pixels, tiles, cx - hv, cy + wu, c);
+    put_if_on_screen(pixels, tiles, cx + hv, cy - wu, c);
+    put_if_on_screen(pixels, tiles, cx - hv, cy - wu, c);
 }
 
 void put_all_arcs(std::uint8_t* pixels, std::ptrdiff_t centre, std::uint8_t colour, const ArcOffsets& offsets) {
@@ -115,11 +138,14 @@ constexpr ArcSet all_arcs = 0xFFU;
 constexpr ArcSet arcs_across_from_u = 0x0FU;
 constexpr ArcSet arcs_across_from_v = 0xF0U;
 
-// Walks `point` on to step `end`, writing the arcs of `arcs` at every step;
-// all of them are on the screen all along. The sets that come up most (all
-// arcs, or the four of one kind) have loops of their own.
+// Walks from `point` on to step `end`, writing the arcs of `arcs` at every
+// step, and gives the point at `end`; all of the arcs are on the screen all
+// along. The sets that come up most (all arcs, or the four of one kind) have
+// loops of their own. The point is walked as a value of its own: pixels
+// written through a byte pointer might be anything the caller holds, and
+// would have it read back from memory at every step.
 template <ScaledAxis axis>
-void write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint& point, int end, ArcSet arcs) {
+WalkPoint write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint point, int end, ArcSet arcs) {
     const std::ptrdiff_t centre = centre_place(outline);
     const std::uint8_t colour = outline.colour;
     const std::uint32_t fraction = outline.fraction;
@@ -157,10 +183,112 @@ void write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint& poin
             }
         }
     }
+    return point;
 }
 
+// The tiles of the eight arcs' points of one step, in the order of
+// outline_arcs: arc i's tile is rows[i] + columns[i] in a display's marks.
+// Only the tiles of arcs on the screen at that step are tiles at all.
+struct ArcTiles {
+    std::array<int, 8> rows;
+    std::array<int, 8> columns;
+};
+
 template <ScaledAxis axis>
-void write_clipped(std::uint8_t* pixels, const Outline& outline) {
+ArcTiles arc_tiles(const Outline& outline, const WalkPoint& point) {
+    const std::uint32_t fraction = outline.fraction;
+    const int hu = static_cast<int>(across<axis>(fraction, point.u));
+    const int hv = static_cast<int>(across<axis>(fraction, point.v));
+    const int du = down<axis>(fraction, point.u);
+    const int dv = down<axis>(fraction, point.v);
+    const int cx = outline.centre_x;
+    const int cy = outline.centre_y;
+    const auto column = [](int x) { return x >> tile_shift; };
+    const auto tile_row = [](int y) { return (y >> tile_shift) * tiles_across; };
+    const int right_u = column(cx + hu);
+    const int left_u = column(cx - hu);
+    const int right_v = column(cx + hv);
+    const int left_v = column(cx - hv);
+    const int below_v = tile_row(cy + dv);
+    const int above_v = tile_row(cy - dv);
+    const int below_u = tile_row(cy + du);
+    const int above_u = tile_row(cy - du);
+    return ArcTiles{{below_v, below_v, above_v, above_v, below_u, below_u, above_u, above_u},
+                    {right_u, left_u, right_u, left_u, right_v, left_v, right_v, left_v}};
+}
+
+// The steps of one marked block. Over them u moves by at most this much and
+// v too, and so does each scaled offset (its fraction is at most 1): each
+// arc's points of a block lie in the two by two tiles about its first and
+// last points, whatever the figure.
+constexpr int marked_block = platform::change_tile_size;
+
+// Marks two tiles side by side, [column, column + 1] of a row, in one
+// store; a column at the right edge marks the one before it instead.
+void mark_two(TileMarks tiles, int row_start, int column) {
+    constexpr std::uint16_t both = 0x0101;
+    std::memcpy(tiles + row_start + std::min(column, tiles_across - 2), &both, sizeof both);
+}
+
+// Marks, for each arc of `arcs`, the tiles about its points from one block's
+// first step to its last: the two rows of tiles of its ends, each from the
+// leftmost of their columns (one tile more than it need be at most).
+void mark_block(TileMarks tiles, const ArcTiles& first, const ArcTiles& last, ArcSet arcs) {
+    for (std::size_t arc = 0; arc < first.rows.size(); ++arc) {
+        if ((arcs >> arc & 1U) != 0) {
+            const int column = std::min(first.columns[arc], last.columns[arc]);
+            mark_two(tiles, first.rows[arc], column);
+            mark_two(tiles, last.rows[arc], column);
+        }
+    }
+}
+
+// As write_stretch, marking the tiles of the points it writes; the stretch
+// holds at least one step.
+template <ScaledAxis axis>
+void write_stretch_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, WalkPoint& point, int end,
+                          ArcSet arcs) {
+    ArcTiles first = arc_tiles<axis>(outline, point);
+    for (;;) {
+        // Writes the block's steps but its last, which begins the next block.
+        const int last_step = std::min(end - 1, point.u + marked_block);
+        point = write_stretch<axis>(pixels, outline, point, last_step, arcs);
+        const ArcTiles last = arc_tiles<axis>(outline, point);
+        mark_block(tiles, first, last, arcs);
+        if (last_step == end - 1) {
+            point = write_stretch<axis>(pixels, outline, point, end, arcs);
+            return;
+        }
+        first = last;
+    }
+}
+
+// As write_untested, marking blocks from each step whose u is a multiple of
+// marked_block to the next, and the last.
+template <ScaledAxis axis>
+void write_untested_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
+    const std::ptrdiff_t centre = centre_place(outline);
+    const std::uint8_t colour = outline.colour;
+    const std::uint32_t fraction = outline.fraction;
+    WalkPoint point = walk_start(outline.radius);
+    ArcTiles first = arc_tiles<axis>(outline, point);
+    for (;;) {
+        put_all_arcs(pixels, centre, colour, arc_offsets<axis>(fraction, point));
+        if (point.u >= point.v) {
+            mark_block(tiles, first, arc_tiles<axis>(outline, point), all_arcs);
+            return;
+        }
+        walk_step(point);
+        if (point.u % marked_block == 0) {
+            const ArcTiles last = arc_tiles<axis>(outline, point);
+            mark_block(tiles, first, last, all_arcs);
+            first = last;
+        }
+    }
+}
+
+template <ScaledAxis axis, bool marking>
+void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
     const int last_step = last_walk_step(outline.radius);
     const std::array<StepRange, 8> steps = arc_steps_on_screen(outline, axis_fractions(outline), last_step);
     // The steps at which some arc comes onto the screen or leaves it.
@@ -198,62 +326,46 @@ void write_clipped(std::uint8_t* pixels, const Outline& outline) {
         if (point.u != begin) {
             point = walk_point_before_last(outline.radius, begin);
         }
-        write_stretch<axis>(pixels, outline, point, end, arcs);
+        if constexpr (marking) {
+            write_stretch_marked<axis>(pixels, tiles, outline, point, end, arcs);
+        } else {
+            point = write_stretch<axis>(pixels, outline, point, end, arcs);
+        }
     }
-    put_eight_tested(pixels, outline, last_walk_point(outline.radius, last_step));
+    put_eight_tested(pixels, tiles, outline, last_walk_point(outline.radius, last_step));
 }
 
-// The steps of one marked stretch: short enough that the boxes around its
-// eight arcs hug the outline, long enough that marking costs little next
-// to writing.
-constexpr int marked_stretch = 16;
-
-// Marks, for each of the eight arcs, the box around its points over the
-// steps [first, last], whose u runs from first to last and v from high down
-// to low.
-void mark_arcs(const Outline& outline, const AxisFractions& fractions, int first, int last, int low, int high) {
-    const auto across_offset = [&](int t) { return scale_offset(fractions.across, t); };
-    const auto upright_offset = [&](int t) { return scale_offset(fractions.upright, t); };
-    for (const Arc& arc : outline_arcs) {
-        // The arc's x comes from (a0 .. a1) across, its y from (b0 .. b1) upright.
-        const int a0 = arc.across_from_v ? low : first;
-        const int a1 = arc.across_from_v ? high : last;
-        const int b0 = arc.across_from_v ? first : low;
-        const int b1 = arc.across_from_v ? last : high;
-        const int x_near = outline.centre_x + arc.sign_x * across_offset(a0);
-        const int x_far = outline.centre_x + arc.sign_x * across_offset(a1);
-        const int y_near = outline.centre_y + arc.sign_y * upright_offset(b0);
-        const int y_far = outline.centre_y + arc.sign_y * upright_offset(b1);
-        const int left = std::min(x_near, x_far);
-        const int right = std::max(x_near, x_far);
-        const int top = std::min(y_near, y_far);
-        const int bottom = std::max(y_near, y_far);
-        if (right >= 0 && left < screen_width && bottom >= 0 && top < screen_height) {
-            platform::mark_changed(std::max(left, 0), std::max(top, 0), std::min(right, screen_width - 1),
-                                   std::min(bottom, screen_height - 1));
-        }
+template <ScaledAxis axis>
+void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, bool wholly_on_screen) {
+    if (tiles == nullptr) {
+        wholly_on_screen ? write_untested<axis>(pixels, outline) : write_clipped<axis, false>(pixels, nullptr, outline);
+    } else {
+        wholly_on_screen ? write_untested_marked<axis>(pixels, tiles, outline)
+                         : write_clipped<axis, true>(pixels, tiles, outline);
     }
 }
 
-// Tells the platform what the outline may have changed: the arcs' boxes a
-// stretch of steps at a time, where one box around the figure would take in
-// all of its inside.
-void mark_outline(const Outline& outline) {
-    const AxisFractions fractions = axis_fractions(outline);
-    const int last_step = last_walk_step(outline.radius);
-    const auto point_at = [&](int step) {
-        return step < last_step ? walk_point_before_last(outline.radius, step)
-                                : last_walk_point(outline.radius, last_step);
-    };
-    WalkPoint from = walk_start(outline.radius);
-    for (int first = 0; first <= last_step; first += marked_stretch) {
-        const int last = std::min(first + marked_stretch - 1, last_step);
-        const WalkPoint to = point_at(last);
-        mark_arcs(outline, fractions, first, last, to.v, from.v);
-        if (last < last_step) {
-            from = point_at(last + 1);
-        }
+// The largest offset t along an axis, scaled by `fraction`, that still
+// lands within `reach` pixels of the centre: S(t) <= reach.
+std::int64_t largest_offset_within(std::uint32_t fraction, std::int64_t reach) {
+    return (65536 * (reach + 1) - 32769) / fraction;
+}
+
+// Whether the figure's outline passes wholly round the screen, which then
+// lies inside it: every point (a, b) of the walk (u, v, or v, u) has
+// a^2 + b^2 >= R^2 - R - 2 (the walk keeps u^2 + v (v + 1) >= R^2 up to its
+// last step, which moves it by at most one in each), and no offsets small
+// enough to reach the screen's farthest corner come that far out.
+bool passes_round_the_screen(const Outline& outline, const AxisFractions& fractions) {
+    const std::int64_t radius = outline.radius;
+    if (fractions.across == 0 || fractions.upright == 0) {
+        return false;
     }
+    const std::int64_t far_x = std::max(outline.centre_x, screen_width - 1 - outline.centre_x);
+    const std::int64_t far_y = std::max(outline.centre_y, screen_height - 1 - outline.centre_y);
+    const std::int64_t a = largest_offset_within(fractions.across, far_x);
+    const std::int64_t b = largest_offset_within(fractions.upright, far_y);
+    return a < radius && b < radius && a * a + b * b < radius * radius - radius - 2;
 }
 
 }  // namespace
@@ -271,21 +383,19 @@ void write_outline(std::uint8_t* pixels, const Outline& outline) {
         return;  // the box misses the screen
     }
     const bool wholly_on_screen = left >= 0 && right < screen_width && top >= 0 && bottom < screen_height;
-    switch (outline.scaled_axis) {
-    case ScaledAxis::none:
-        wholly_on_screen ? write_untested<ScaledAxis::none>(pixels, outline)
-                         : write_clipped<ScaledAxis::none>(pixels, outline);
-        break;
-    case ScaledAxis::vertical:
-        wholly_on_screen ? write_untested<ScaledAxis::vertical>(pixels, outline)
-                         : write_clipped<ScaledAxis::vertical>(pixels, outline);
-        break;
-    case ScaledAxis::horizontal:
-        wholly_on_screen ? write_untested<ScaledAxis::horizontal>(pixels, outline)
-                         : write_clipped<ScaledAxis::horizontal>(pixels, outline);
-        break;
+    if (!wholly_on_screen && passes_round_the_screen(outline, fractions)) {
+        return;
     }
-    mark_outline(outline);
+    const TileMarks tiles = platform::drawn_tiles();
+    switch (outline.scaled_axis) {
+    case ScaledAxis::none: write_figure<ScaledAxis::none>(pixels, tiles, outline, wholly_on_screen); break;
+    case ScaledAxis::vertical: write_figure<ScaledAxis::vertical>(pixels, tiles, outline, wholly_on_screen); break;
+    case ScaledAxis::horizontal: write_figure<ScaledAxis::horizontal>(pixels, tiles, outline, wholly_on_screen); break;
+    }
+    if (tiles == nullptr) {
+        platform::mark_changed(std::max(left, 0), std::max(top, 0), std::min(right, screen_width - 1),
+                               std::min(bottom, screen_height - 1));
+    }
 }
 
 }  // namespace korvel

@@ -54,6 +54,17 @@ std::uint8_t* marks_of_row(PictureChanges& changes, int tile_y) {
     return changes.marked.data() + static_cast<std::size_t>(tile_y) * change_tiles_across;
 }
 
+// Whether a row of tiles holds a mark, eight tiles at a time: most rows of a
+// frame hold none.
+static_assert(change_tiles_across % 8 == 0, "a row of marks is read as whole words");
+bool row_marked(const std::uint8_t* marks) {
+    std::uint64_t any = 0;
+    for (int tile_x = 0; tile_x < change_tiles_across; tile_x += 8) {
+        any |= word_at(marks + tile_x);
+    }
+    return any != 0;
+}
+
 // Adds the run of tiles [first, last] of tile row `tile_y`, joining it to a
 // run of the same columns that ends in the row above (one of the first
 // `row_start` rects, those of earlier rows).
@@ -124,15 +135,9 @@ void mark_drawn(PictureChanges& changes, int x0, int y0, int x1, int y1) {
     for (int tile_y = top; tile_y <= bottom; ++tile_y) {
         std::fill_n(marks_of_row(changes, tile_y) + first, last - first + 1, std::uint8_t{1});
     }
-    changes.marked_top = std::min(changes.marked_top, top);
-    changes.marked_bottom = std::max(changes.marked_bottom, bottom);
 }
 
-void forget_marks(PictureChanges& changes) {
-    changes.marked.fill(0);
-    changes.marked_top = change_tiles_down;
-    changes.marked_bottom = -1;
-}
+void forget_marks(PictureChanges& changes) { changes.marked.fill(0); }
 
 void show_whole_again(PictureChanges& changes) { changes.whole = true; }
 
@@ -150,8 +155,11 @@ bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::s
     int right = -1;
     int bottom = -1;
     std::size_t runs = 0;
-    for (int tile_y = changes.marked_top; tile_y <= changes.marked_bottom; ++tile_y) {
+    for (int tile_y = 0; tile_y < change_tiles_down; ++tile_y) {
         std::uint8_t* marks = marks_of_row(changes, tile_y);
+        if (!row_marked(marks)) {
+            continue;
+        }
         // Runs of rows before this one end at or above it; only those of the
         // row above can be joined, and they start after `previous_rows`.
         const std::size_t previous_rows = changes.rects.size();
@@ -177,8 +185,6 @@ bool collect_changes(PictureChanges& changes, const std::uint8_t* pixels, std::s
         }
         std::fill_n(marks, change_tiles_across, std::uint8_t{0});
     }
-    changes.marked_top = change_tiles_down;
-    changes.marked_bottom = -1;
     if (runs == 0) {
         return false;
     }
@@ -201,8 +207,11 @@ bool collect_runs(PictureChanges& changes, const std::uint8_t* pixels, std::vect
         }
         return true;
     }
-    for (int tile_y = changes.marked_top; tile_y <= changes.marked_bottom; ++tile_y) {
+    for (int tile_y = 0; tile_y < change_tiles_down; ++tile_y) {
         std::uint8_t* marks = marks_of_row(changes, tile_y);
+        if (!row_marked(marks)) {
+            continue;
+        }
         for (int first = 0; first < change_tiles_across;) {
             if (marks[first] == 0) {
                 ++first;
@@ -222,8 +231,6 @@ bool collect_runs(PictureChanges& changes, const std::uint8_t* pixels, std::vect
         }
         std::fill_n(marks, change_tiles_across, std::uint8_t{0});
     }
-    changes.marked_top = change_tiles_down;
-    changes.marked_bottom = -1;
     return !runs.empty();
 }
 

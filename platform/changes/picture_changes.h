@@ -16,11 +16,6 @@
 
 namespace korvel::platform {
 
-// Tiles are square, of this many pixels a side; 640 and 480 are multiples.
-inline constexpr int change_tile_size = 8;
-inline constexpr int change_tiles_across = picture_width / change_tile_size;
-inline constexpr int change_tiles_down = picture_height / change_tile_size;
-
 // A rectangle of the picture, in pixels: left, top, width, height.
 struct ChangeRect {
     int x;
@@ -34,10 +29,8 @@ inline constexpr std::size_t change_tile_count = static_cast<std::size_t>(change
 struct PictureChanges {
     std::array<std::uint8_t, static_cast<std::size_t>(picture_width) * picture_height> shown{};
     // The tiles drawn on since the last collect, one byte a tile (1 when
-    // marked), rows of tiles top to bottom, and the tile rows holding any.
+    // marked), rows of tiles top to bottom: what drawn_tiles gives drawing.
     std::array<std::uint8_t, change_tile_count> marked{};
-    int marked_top = change_tiles_down;
-    int marked_bottom = -1;
     bool whole = true;              // the display must be given the whole picture
     std::vector<ChangeRect> rects;  // what the last collect found
 };

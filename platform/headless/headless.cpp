@@ -124,12 +124,9 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     return true;
 }
 
-void mark_changed(int x0, int y0, int x1, int y1) {
-    add_to_area(the_state.changed, x0, y0, x1, y1);
-    if (the_state.keep_marks) {
-        the_state.marks.push_back(PictureArea{true, x0, y0, x1, y1});
-    }
-}
+void mark_changed(int x0, int y0, int x1, int y1) { add_to_area(the_state.changed, x0, y0, x1, y1); }
+
+std::uint8_t* drawn_tiles() { return the_state.keep_tiles ? the_state.tiles.data() : nullptr; }
 
 Happening reach_time(std::int64_t virtual_us) {
     the_state.virtual_us = virtual_us;

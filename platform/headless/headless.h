@@ -4,6 +4,7 @@
 // presented frames to an animated GIF and to videos, and shows its progress.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -84,9 +85,12 @@ struct HeadlessState {
     // When set, each frame boundary moves this progress line on.
     ProgressLine* progress = nullptr;
     PictureArea changed;  // what was drawn since the last frame taken
-    // When keep_marks is set, each area drawing marks as changed, as told.
-    bool keep_marks = false;
-    std::vector<PictureArea> marks;
+    // When keep_tiles is set, drawing marks the tiles it writes to here, as
+    // for a display that compares tile by tile (rows of
+    // change_tiles_across), instead of telling its box as changed.
+    bool keep_tiles = false;
+    std::array<std::uint8_t, static_cast<std::size_t>(platform::change_tiles_across) * platform::change_tiles_down>
+        tiles{};
     std::int64_t frames_presented = 0;
     // When set, each frame presented from `frames_from` to `frames_to`, and
     // the picture as it opens in its frame, is written here: its number

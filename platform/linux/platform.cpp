@@ -161,6 +161,15 @@ void mark_changed(int x0, int y0, int x1, int y1) {
     mark_foreign_changed(x0, y0, x1, y1);
 }
 
+// Only one display is open at a time; before one is, drawing tells boxes.
+std::uint8_t* drawn_tiles() {
+    if (window_open(window_state())) {
+        return window_state().changes.marked.data();
+    }
+    std::uint8_t* const terminal_tiles = terminal_drawn_tiles();
+    return terminal_tiles != nullptr ? terminal_tiles : foreign_drawn_tiles();
+}
+
 Happening reach_time(std::int64_t virtual_us) {
     const FrameStep step = step_frame_clock(frame_clock, virtual_us, monotonic_us());
     if (step.present) {

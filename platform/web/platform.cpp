@@ -74,6 +74,8 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
 
 void mark_changed(int x0, int y0, int x1, int y1) { mark_drawn(the_page.changes, x0, y0, x1, y1); }
 
+std::uint8_t* drawn_tiles() { return the_page.changes.marked.data(); }
+
 Happening reach_time(std::int64_t virtual_us) {
     const FrameStep step = step_frame_clock(the_page.clock, virtual_us, page_now_us());
     if (step.present) {

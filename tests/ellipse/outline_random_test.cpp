@@ -1,8 +1,11 @@
 // The program's outline writer against the plain reference, over many
 // thousands of calls on, near and far off the screen: the same pixels every
 // time, and never a byte written outside the picture.
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -31,10 +34,15 @@ struct GuardedPicture {
     }
 };
 
-class OutlineAgainstReference : public ::testing::Test {
+// Drawing walks differently where a display marks tiles as it goes: both
+// ways must write the same pixels.
+enum class Marks { box, tiles };
+
+class OutlineAgainstReference : public ::testing::TestWithParam<Marks> {
 protected:
     void SetUp() override {
         fresh_screen();
+        headless::state().keep_tiles = GetParam() == Marks::tiles;
         std::memset(fast.pixels(), 0, picture_size);
         std::memset(plain.pixels(), 0, picture_size);
     }
@@ -114,7 +122,7 @@ platform::DrawingCall random_call(std::mt19937& random) {
     return call;
 }
 
-TEST_F(OutlineAgainstReference, RandomCallsWriteTheSamePixels) {
+TEST_P(OutlineAgainstReference, RandomCallsWriteTheSamePixels) {
     std::mt19937 random(20261222);
     for (int i = 0; i < 20000; ++i) {
         if (!same_both_ways(random_call(random))) {
@@ -123,47 +131,83 @@ TEST_F(OutlineAgainstReference, RandomCallsWriteTheSamePixels) {
     }
 }
 
-// A display looks for changes only where drawing says it drew: every pixel
-// an outline writes must lie in an area it marks, however the figure lies.
-TEST(OutlineMarks, EveryPixelWrittenLiesInAMarkedArea) {
+// A display that compares tile by tile looks for changes only in the tiles
+// drawing marks: every pixel an outline writes must lie in a marked tile,
+// however the figure lies, and every marked tile must lie next to one it
+// wrote in (a skipped stretch off the screen marks nothing). Elsewhere the
+// platform is told one box, which holds every pixel written, and no tile.
+TEST(OutlineMarks, TheMarksHoldEveryPixelWrittenAndHugTheOutline) {
     fresh_screen();
     headless::HeadlessState& platform = headless::state();
-    platform.keep_marks = true;
+    constexpr int across = platform::change_tiles_across;
+    constexpr int down = platform::change_tiles_down;
+    const auto tile_of = [](std::size_t at) {
+        return static_cast<int>(at / screen_width) / platform::change_tile_size * across +
+               static_cast<int>(at % screen_width) / platform::change_tile_size;
+    };
     std::mt19937 random(1222);
     constexpr std::uint8_t untouched = 0xEE;  // no colour an outline writes
     std::vector<std::uint8_t> pixels(picture_size);
-    std::vector<std::uint8_t> covered(picture_size);
+    std::vector<std::uint8_t> written(platform.tiles.size());
     for (int i = 0; i < 4000; ++i) {
         const platform::DrawingCall call = random_call(random);
         const OutlinePlan plan = plan_outline(call, screen_state());
         if (plan.error_number != 0) {
             continue;
         }
+        SCOPED_TRACE(::testing::Message()
+                     << "call " << i << ": centre (" << plan.outline.centre_x << ", " << plan.outline.centre_y
+                     << ") radius " << plan.outline.radius << " fraction " << plan.outline.fraction);
+        // With tiles.
         std::fill(pixels.begin(), pixels.end(), untouched);
-        std::fill(covered.begin(), covered.end(), std::uint8_t{0});
-        platform.marks.clear();
+        std::fill(written.begin(), written.end(), std::uint8_t{0});
+        platform.tiles.fill(0);
+        platform.changed = platform::PictureArea{};
+        platform.keep_tiles = true;
         write_outline(pixels.data(), plan.outline);
-        for (const platform::PictureArea& mark : platform.marks) {
-            ASSERT_TRUE(mark.x0 >= 0 && mark.y0 >= 0 && mark.x1 < screen_width && mark.y1 < screen_height &&
-                        mark.x0 <= mark.x1 && mark.y0 <= mark.y1)
-                << "a mark off the picture, call " << i;
-            for (int y = mark.y0; y <= mark.y1; ++y) {
-                std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(y) * screen_width + mark.x0,
-                            mark.x1 - mark.x0 + 1, std::uint8_t{1});
-            }
-        }
         for (std::size_t at = 0; at < picture_size; ++at) {
-            if (pixels[at] != untouched && covered[at] == 0) {
-                FAIL() << "call " << i << ": pixel (" << at % screen_width << ", " << at / screen_width
-                       << ") written outside every mark; radius " << call.radius << " aspect "
-                       << (call.has_aspect ? call.aspect : -99.0F);
+            if (pixels[at] != untouched) {
+                written[static_cast<std::size_t>(tile_of(at))] = 1;
+                ASSERT_EQ(platform.tiles[static_cast<std::size_t>(tile_of(at))], 1)
+                    << "pixel (" << at % screen_width << ", " << at / screen_width << ") in no marked tile";
             }
         }
+        EXPECT_FALSE(platform.changed.any) << "a box told as well as the tiles";
+        for (int tile_y = 0; tile_y < down; ++tile_y) {
+            for (int tile_x = 0; tile_x < across; ++tile_x) {
+                if (platform.tiles[static_cast<std::size_t>(tile_y) * across + static_cast<std::size_t>(tile_x)] == 0) {
+                    continue;
+                }
+                bool near_written = false;
+                for (int y = std::max(tile_y - 1, 0); y <= std::min(tile_y + 1, down - 1); ++y) {
+                    for (int x = std::max(tile_x - 1, 0); x <= std::min(tile_x + 1, across - 1); ++x) {
+                        near_written = near_written ||
+                                       written[static_cast<std::size_t>(y) * across + static_cast<std::size_t>(x)] != 0;
+                    }
+                }
+                ASSERT_TRUE(near_written) << "tile (" << tile_x << ", " << tile_y << ") marked far from the outline";
+            }
+        }
+        // Without.
+        std::fill(pixels.begin(), pixels.end(), untouched);
+        platform.tiles.fill(0);
+        platform.keep_tiles = false;
+        write_outline(pixels.data(), plan.outline);
+        const platform::PictureArea box = platform.changed;
+        for (std::size_t at = 0; at < picture_size; ++at) {
+            if (pixels[at] != untouched) {
+                const auto x = static_cast<int>(at % screen_width);
+                const auto y = static_cast<int>(at / screen_width);
+                ASSERT_TRUE(box.any && x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1)
+                    << "pixel (" << x << ", " << y << ") outside the box told";
+            }
+        }
+        ASSERT_TRUE(
+            std::all_of(platform.tiles.begin(), platform.tiles.end(), [](std::uint8_t tile) { return tile == 0; }));
     }
-    platform.keep_marks = false;
 }
 
-TEST_F(OutlineAgainstReference, FiguresTouchingTheEdgesWriteTheSamePixels) {
+TEST_P(OutlineAgainstReference, FiguresTouchingTheEdgesWriteTheSamePixels) {
     // Centres from just inside to just outside each edge, so that the figure's
     // box lies wholly on the screen, touches an edge or crosses it by a pixel.
     const std::vector<float> aspects = {1.0F, 0.5F, 2.0F, 0.0F, 0.37F, 4.6F};
@@ -186,7 +230,20 @@ TEST_F(OutlineAgainstReference, FiguresTouchingTheEdgesWriteTheSamePixels) {
     }
 }
 
-TEST_F(OutlineAgainstReference, TheLargestRadiiAboutTheCornersWriteTheSamePixels) {
+// Figures whose outline passes just round the screen, or just touches its
+// farthest corner, are skipped only when they write nothing on it.
+TEST_P(OutlineAgainstReference, FiguresJustRoundTheScreenWriteTheSamePixels) {
+    for (const float aspect : {1.0F, 0.9F, 1.1F, 0.5F, 2.0F}) {
+        for (const auto& [x, y] : {std::pair<std::int16_t, std::int16_t>{320, 240}, {0, 0}, {-50, 500}, {700, 100}}) {
+            for (int radius = 380; radius <= 1300; ++radius) {
+                ASSERT_TRUE(same_both_ways(
+                    with_aspect(integer_centre_call(x, y, static_cast<float>(radius), 1 + radius % 15), aspect)));
+            }
+        }
+    }
+}
+
+TEST_P(OutlineAgainstReference, TheLargestRadiiAboutTheCornersWriteTheSamePixels) {
     for (const float radius : {16556.0F, 16557.0F, 23170.0F, 32767.0F}) {
         for (const float aspect : {1.0F, 0.9F, 1.1F, 0.01F, 100.0F}) {
             for (const std::int16_t x :
@@ -199,6 +256,12 @@ TEST_F(OutlineAgainstReference, TheLargestRadiiAboutTheCornersWriteTheSamePixels
         }
     }
 }
+
+std::string marks_name(const ::testing::TestParamInfo<Marks>& param) {
+    return param.param == Marks::box ? "box" : "tiles";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMarks, OutlineAgainstReference, ::testing::Values(Marks::box, Marks::tiles), marks_name);
 
 }  // namespace
 }  // namespace korvel::testing

@@ -105,6 +105,8 @@ void mark_foreign_changed(int x0, int y0, int x1, int y1) {
     }
 }
 
+std::uint8_t* foreign_drawn_tiles() { return foreign.display != nullptr ? changes.marked.data() : nullptr; }
+
 void refresh_foreign_window() {
     if (foreign.display == nullptr || gone != 0) {
         return;

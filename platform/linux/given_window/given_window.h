@@ -17,6 +17,8 @@ bool open_foreign_window(std::uint64_t window, const std::uint8_t* pixels, const
 bool foreign_window_open();
 // The rectangle [x0, x1] x [y0, y1] of the picture may have changed.
 void mark_foreign_changed(int x0, int y0, int x1, int y1);
+// The given window's tile marks while it is open (see drawn_tiles).
+std::uint8_t* foreign_drawn_tiles();
 // Sends what changed (all of it after a resize or an expose) and handles
 // the window's events.
 void refresh_foreign_window();

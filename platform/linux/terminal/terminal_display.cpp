@@ -303,6 +303,8 @@ void mark_terminal_changed(int x0, int y0, int x1, int y1) {
     }
 }
 
+std::uint8_t* terminal_drawn_tiles() { return display.open ? display.changes.marked.data() : nullptr; }
+
 void present_terminal_frame() {
     if (!display.open || display.lost) {
         return;

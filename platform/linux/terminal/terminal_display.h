@@ -20,6 +20,8 @@ bool terminal_display_open();
 bool terminal_display_lost();
 
 void mark_terminal_changed(int x0, int y0, int x1, int y1);
+// The terminal display's tile marks while it is open (see drawn_tiles).
+std::uint8_t* terminal_drawn_tiles();
 // At a frame boundary: sends what changed since the terminal's last
 // picture, unless the terminal is behind (then the changes wait and merge).
 void present_terminal_frame();
