@@ -166,6 +166,9 @@ std::uint8_t* drawn_tiles() {
     if (window_open(window_state())) {
         return window_state().changes.marked.data();
     }
+    if (wayland_state().open) {
+        return wayland_state().changes.marked.data();
+    }
     std::uint8_t* const terminal_tiles = terminal_drawn_tiles();
     return terminal_tiles != nullptr ? terminal_tiles : foreign_drawn_tiles();
 }
