@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/headless/trace_lines.h"
+#include "platform/keys/key_queue.h"
 
 namespace korvel::headless {
 namespace {
@@ -160,12 +161,7 @@ void close_picture() {
 
 bool take_key(Key& key, Happening& happening) {
     happening = headless::next_happening();
-    if (the_state.keys.empty()) {
-        return false;
-    }
-    key = the_state.keys.front();
-    the_state.keys.pop_front();
-    return true;
+    return take_oldest_key(the_state.keys, key);
 }
 
 int read_input_byte() {

@@ -1,5 +1,7 @@
-// The real program's platform: the SDL window for the picture and keys, the
-// terminal for keys and the report, POSIX for time, signals and exit.
+// The real program's platform: one display chosen when the picture opens
+// (wayland/, window/, terminal/ or given_window/) for the picture, the terminal for
+// keys and the report, POSIX for time, signals and exit. Every call that
+// reaches a display goes to the chosen one alone, through one switch on it.
 #include "platform/platform.h"
 
 #include <poll.h>
@@ -7,10 +9,12 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
 #include "platform/frames/frame_clock.h"
+#include "platform/linux/chosen_display.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/display_choice.h"
 #include "platform/linux/given_window/given_window.h"
@@ -18,14 +22,12 @@
 #include "platform/linux/terminal/terminal.h"
 #include "platform/linux/terminal/terminal_display.h"
 #include "platform/linux/wayland/wayland_display.h"
-#include "platform/linux/window/presenting.h"
 #include "platform/linux/window/window.h"
-#include "platform/linux/window/window_state.h"
-#include "platform/linux/window/x_errors.h"
 
 namespace korvel::platform {
 namespace {
 
+volatile std::sig_atomic_t chosen = static_cast<std::sig_atomic_t>(ChosenDisplay::none);
 FrameClock frame_clock;
 
 // How long a wait for a key sleeps before it looks again, when nothing wakes
@@ -50,58 +52,189 @@ void sleep_until(std::int64_t wake_us) {
     }
 }
 
+// --- the chosen display -----------------------------------------------------
+// Each function below is one switch on the display open_picture chose; a
+// new display is a new case in each (the compiler names any it lacks).
+
+// Opens the first display that can show the picture, in the order the
+// options allow: a window given by a screen locker; else the Wayland window
+// on the compositor WAYLAND_DISPLAY names (unless SDL_VIDEODRIVER chooses
+// another driver), else the SDL window on a display server; else (or with
+// --terminal) the terminal's own graphics.
+ChosenDisplay open_display(const LaunchOptions& options, const std::uint8_t* pixels, const Rgb6* palette) {
+    if (into_given_window(options)) {
+        return open_given_window(options.window_id, pixels, palette) ? ChosenDisplay::given_window
+                                                                     : ChosenDisplay::none;
+    }
+    if (!options.terminal && wants_native_wayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER")) &&
+        open_wayland(pixels, palette)) {
+        return ChosenDisplay::wayland;
+    }
+    if (!options.terminal && open_window(pixels, palette)) {
+        if (window_refused()) {
+            close_window();
+            return ChosenDisplay::none;
+        }
+        return ChosenDisplay::window;
+    }
+    return open_terminal_display(pixels, palette) ? ChosenDisplay::terminal : ChosenDisplay::none;
+}
+
+void mark_display(int x0, int y0, int x1, int y1) {
+    switch (chosen_display()) {
+    case ChosenDisplay::window: mark_window_changed(x0, y0, x1, y1); return;
+    case ChosenDisplay::wayland: mark_wayland_changed(x0, y0, x1, y1); return;
+    case ChosenDisplay::terminal: mark_terminal_changed(x0, y0, x1, y1); return;
+    case ChosenDisplay::given_window: mark_given_window_changed(x0, y0, x1, y1); return;
+    case ChosenDisplay::none: return;
+    }
+}
+
+// At a frame boundary: shows what changed, and handles the display's events.
+void present_display() {
+    switch (chosen_display()) {
+    case ChosenDisplay::window: refresh_window(); return;
+    case ChosenDisplay::wayland: refresh_wayland(); return;
+    case ChosenDisplay::terminal: present_terminal_frame(); return;
+    case ChosenDisplay::given_window: refresh_given_window(); return;
+    case ChosenDisplay::none: return;
+    }
+}
+
+// Handles the display's events (keys among them) without presenting.
+void pump_display() {
+    switch (chosen_display()) {
+    case ChosenDisplay::window: pump_window(); return;
+    case ChosenDisplay::wayland: pump_wayland(); return;
+    case ChosenDisplay::terminal:
+    case ChosenDisplay::given_window:
+    case ChosenDisplay::none: return;
+    }
+}
+
+void show_display_text(int row, int column, std::string_view text) {
+    switch (chosen_display()) {
+    case ChosenDisplay::window: show_window_text(row, column, text); return;
+    case ChosenDisplay::wayland: show_wayland_text(row, column, text); return;
+    case ChosenDisplay::terminal: show_terminal_text(row, column, text); return;
+    case ChosenDisplay::given_window:  // a screen locker shows no report
+    case ChosenDisplay::none: return;
+    }
+}
+
+void close_display() {
+    switch (chosen_display()) {
+    case ChosenDisplay::window: close_window(); break;
+    case ChosenDisplay::wayland: close_wayland(); break;
+    case ChosenDisplay::terminal: close_terminal_display(); break;
+    case ChosenDisplay::given_window: close_given_window(); break;
+    case ChosenDisplay::none: break;
+    }
+    chosen = static_cast<std::sig_atomic_t>(ChosenDisplay::none);
+}
+
+// What became of the display. A given window that goes is the end of the
+// run, as closing ours is.
+Happening display_happening() {
+    switch (chosen_display()) {
+    case ChosenDisplay::window: return window_happening();
+    case ChosenDisplay::wayland: return wayland_happening();
+    case ChosenDisplay::terminal: return terminal_display_lost() ? Happening::display_lost : Happening::nothing;
+    case ChosenDisplay::given_window: return given_window_gone() ? Happening::window_closed : Happening::nothing;
+    case ChosenDisplay::none: return Happening::nothing;
+    }
+    return Happening::nothing;
+}
+
+// Keys typed into the display itself (the terminal's are read apart, since
+// they count whatever shows the picture).
+bool take_display_key(Key& key) {
+    switch (chosen_display()) {
+    case ChosenDisplay::window: return take_window_key(key);
+    case ChosenDisplay::wayland: return take_wayland_key(key);
+    case ChosenDisplay::terminal:
+    case ChosenDisplay::given_window:
+    case ChosenDisplay::none: return false;
+    }
+    return false;
+}
+
+void discard_display_keys() {
+    switch (chosen_display()) {
+    case ChosenDisplay::window: discard_window_keys(); return;
+    case ChosenDisplay::wayland: discard_wayland_keys(); return;
+    case ChosenDisplay::terminal:
+    case ChosenDisplay::given_window:
+    case ChosenDisplay::none: return;
+    }
+}
+
+// The connection whose stirring means the display has events (-1: none
+// beyond standard input).
+int display_connection_fd() {
+    switch (chosen_display()) {
+    case ChosenDisplay::window: return window_connection_fd();
+    case ChosenDisplay::wayland: return wayland_fd();
+    case ChosenDisplay::terminal:
+    case ChosenDisplay::given_window:
+    case ChosenDisplay::none: return -1;
+    }
+    return -1;
+}
+
+// Whether the display must go on being presented while standard input is
+// waited for: a window that is shown answers its server meanwhile.
+bool display_answers_while_reading() {
+    switch (chosen_display()) {
+    case ChosenDisplay::window: return window_shown();
+    case ChosenDisplay::wayland: return wayland_fd() >= 0;
+    case ChosenDisplay::terminal:
+    case ChosenDisplay::given_window:
+    case ChosenDisplay::none: return false;
+    }
+    return false;
+}
+
+// Standard output goes to the terminal's own screen, unless the picture
+// covers it (then it waits for the screen to be given back).
+bool display_covers_output() {
+    switch (chosen_display()) {
+    case ChosenDisplay::terminal: return true;
+    case ChosenDisplay::wayland:
+    case ChosenDisplay::window:
+    case ChosenDisplay::given_window:
+    case ChosenDisplay::none: return false;
+    }
+    return false;
+}
+
+// --- the process --------------------------------------------------------------
+
 // What happened outside the show, the gravest first.
 Happening current_happening() {
     if (termination_signal() != 0) {
         return Happening::terminate_signal;
     }
-    const ProtocolFault fault = protocol_fault();
-    const WaylandState& wayland = wayland_state();
-    if (display_watch().lost != 0 || fault == ProtocolFault::other || terminal_display_lost() || wayland.lost) {
-        return Happening::display_lost;
-    }
-    // A given window that goes is the end of the run, as closing ours is.
-    if (window_state().closed || fault == ProtocolFault::window_lost || foreign_window_gone() || wayland.closed) {
-        return Happening::window_closed;
-    }
-    return Happening::nothing;
+    return display_happening();
 }
 
-bool take_window_key(Key& key) {
-    WaylandState& wayland = wayland_state();
-    if (!wayland.keys.empty()) {
-        key = wayland.keys.front();
-        wayland.keys.pop_front();
-        return true;
-    }
-    WindowState& window = window_state();
-    if (window.keys.empty()) {
-        return false;
-    }
-    key = window.keys.front();
-    window.keys.pop_front();
-    return true;
-}
-
-// Sleeps until standard input or the window's connection stirs, a signal
+// Sleeps until standard input or the display's connection stirs, a signal
 // arrives, or `timeout_ms` passes.
 void wait_for_input(bool with_terminal, int timeout_ms) {
-    std::array<pollfd, 3> watched{};
+    std::array<pollfd, 2> watched{};
     nfds_t count = 0;
     if (with_terminal) {
         watched[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
     }
-    const DisplayWatch& watch = display_watch();
-    if (window_open(window_state()) && watch.lost == 0 && watch.connection_fd >= 0) {
-        watched[count++] = pollfd{watch.connection_fd, POLLIN, 0};
-    }
-    if (wayland_fd() >= 0) {
-        watched[count++] = pollfd{wayland_fd(), POLLIN, 0};
+    if (const int connection = display_connection_fd(); connection >= 0) {
+        watched[count++] = pollfd{connection, POLLIN, 0};
     }
     ::poll(watched.data(), count, timeout_ms);
 }
 
 }  // namespace
+
+ChosenDisplay chosen_display() { return static_cast<ChosenDisplay>(chosen); }
 
 // --- console and start-up -------------------------------------------------
 
@@ -130,47 +263,32 @@ void restore_system_settings() {
 // --- the picture ----------------------------------------------------------
 
 bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
-    // A window given by a screen locker; else the window on a display
-    // server, else (or with --terminal) the terminal's own graphics.
-    const LaunchOptions& options = launch_options();
-    bool opened = false;
-    if (into_given_window(options)) {
-        opened = open_foreign_window(options.window_id, pixels, palette);
-    } else {
-        const bool native = wants_native_wayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
-        opened = (!options.terminal && native && open_wayland(pixels, palette)) ||
-                 (!options.terminal && open_window(pixels, palette)) || open_terminal_display(pixels, palette);
-    }
-    if (!opened) {
-        return false;
-    }
-    if (protocol_fault() == ProtocolFault::other) {
-        close_window();  // the server refused the window's setting up
-        return false;
-    }
+    // A divide fault sent from outside while the display opens waits until
+    // the choice is recorded: the report it brings then finds the display.
+    sigset_t divide_fault{};
+    sigemptyset(&divide_fault);
+    sigaddset(&divide_fault, SIGFPE);
+    sigset_t outside{};
+    sigprocmask(SIG_BLOCK, &divide_fault, &outside);
+    const ChosenDisplay display = open_display(launch_options(), pixels, palette);
+    chosen = static_cast<std::sig_atomic_t>(display);
     frame_clock = FrameClock{monotonic_us(), 0};
-    return true;
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
+    return display != ChosenDisplay::none;
 }
 
-void mark_changed(int x0, int y0, int x1, int y1) {
-    mark_drawn(window_state().changes, x0, y0, x1, y1);
-    if (wayland_state().open) {
-        mark_drawn(wayland_state().changes, x0, y0, x1, y1);
-    }
-    mark_terminal_changed(x0, y0, x1, y1);
-    mark_foreign_changed(x0, y0, x1, y1);
-}
+void mark_changed(int x0, int y0, int x1, int y1) { mark_display(x0, y0, x1, y1); }
 
-// Only one display is open at a time; before one is, drawing tells boxes.
+// Before a display opens, and after it closes, drawing tells boxes.
 std::uint8_t* drawn_tiles() {
-    if (window_open(window_state())) {
-        return window_state().changes.marked.data();
+    switch (chosen_display()) {
+    case ChosenDisplay::window: return window_drawn_tiles();
+    case ChosenDisplay::wayland: return wayland_drawn_tiles();
+    case ChosenDisplay::terminal: return terminal_drawn_tiles();
+    case ChosenDisplay::given_window: return given_window_drawn_tiles();
+    case ChosenDisplay::none: return nullptr;
     }
-    if (wayland_state().open) {
-        return wayland_state().changes.marked.data();
-    }
-    std::uint8_t* const terminal_tiles = terminal_drawn_tiles();
-    return terminal_tiles != nullptr ? terminal_tiles : foreign_drawn_tiles();
+    return nullptr;
 }
 
 Happening reach_time(std::int64_t virtual_us) {
@@ -179,51 +297,38 @@ Happening reach_time(std::int64_t virtual_us) {
         if (step.wake_us != 0) {
             sleep_until(step.wake_us);
         }
-        refresh_window();
-        refresh_wayland();
-        refresh_foreign_window();
         take_terminal_in_foreground();
-        present_terminal_frame();
+        present_display();
     }
     return current_happening();
 }
 
 void draw_text(int row, int column, std::string_view text) {
     if (output_is_console()) {
-        show_window_text(row, column, text);
-        show_wayland_text(row, column, text);
-        show_terminal_text(row, column, text);
+        show_display_text(row, column, text);
     }
 }
 
-void close_picture() {
-    close_window();
-    close_wayland();
-    close_terminal_display();
-    close_foreign_window();
-}
+void close_picture() { close_display(); }
 
 // --- keys and standard input ----------------------------------------------
 
 bool take_key(Key& key, Happening& happening) {
     take_terminal_in_foreground();
-    pump_window();
-    pump_wayland();
+    pump_display();
     happening = current_happening();
-    return take_window_key(key) || take_terminal_key(key);
+    return take_display_key(key) || take_terminal_key(key);
 }
 
 int read_input_byte() {
     // Waits for the byte with the window still answering, and gives up when
     // something outside the show ends the run (the caller asks what).
     for (;;) {
-        const bool window_shown = (window_open(window_state()) && display_watch().lost == 0) || wayland_fd() >= 0;
-        if (window_shown) {
+        if (display_answers_while_reading()) {
             pollfd watched{STDIN_FILENO, POLLIN, 0};
             if (::poll(&watched, 1, 0) <= 0) {
                 wait_for_input(true, wait_slice_ms);
-                refresh_window();
-                refresh_wayland();
+                present_display();
                 if (current_happening() != Happening::nothing) {
                     return -1;
                 }
@@ -243,21 +348,15 @@ int read_input_byte() {
 }
 
 void discard_keys() {
-    pump_window();
-    pump_wayland();
-    wayland_state().keys.clear();
-    wayland_state().compose = KeyCompose{};
-    window_state().keys.clear();
-    window_state().compose = KeyCompose{};
+    discard_display_keys();
     discard_terminal_keys();
 }
 
 Happening wait_for_key() {
     for (;;) {
-        refresh_window();  // the report stays drawn through exposes and resizes
-        refresh_wayland();
-        present_terminal_frame();  // and in the terminal through stops and resizes
+        // The report stays drawn through exposes, stops and resizes.
         take_terminal_in_foreground();
+        present_display();
         // A display that has gone ends nothing here: the report it caused
         // waits for its key in the terminal. Without terminal keys nothing
         // could answer it, and the wait ends.
@@ -266,7 +365,7 @@ Happening wait_for_key() {
             return happening;
         }
         Key key{};
-        if (take_window_key(key) || take_terminal_key(key)) {
+        if (take_display_key(key) || take_terminal_key(key)) {
             return Happening::nothing;
         }
         wait_for_input(terminal_is_quiet(), wait_slice_ms);
@@ -284,7 +383,7 @@ TimeOfDay time_of_day() {
 }
 
 void write_output(std::string_view bytes) {
-    if (terminal_display_open()) {
+    if (display_covers_output()) {
         keep_for_after(bytes);  // the terminal shows the picture now
         return;
     }

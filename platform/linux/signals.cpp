@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/linux/chosen_display.h"
 #include "platform/linux/terminal/terminal.h"
 #include "platform/linux/terminal/terminal_display.h"
 
@@ -31,6 +32,8 @@ struct SignalRecord {
 
 SignalRecord signals;
 volatile std::sig_atomic_t arrived_termination = 0;
+volatile std::sig_atomic_t continued = 0;
+volatile std::sig_atomic_t resized = 0;
 
 void on_termination(int signal_number) {
     if (arrived_termination == 0) {
@@ -42,7 +45,9 @@ void on_termination(int signal_number) {
 // while the show runs): the terminal is put back for the shell, the process
 // stops, and once continued the terminal is quiet again.
 void on_stop(int signal_number) {
-    suspend_terminal_display();
+    if (chosen_display() == ChosenDisplay::terminal) {
+        suspend_terminal_display();
+    }
     relax_terminal();
     struct sigaction stop {};
     stop.sa_handler = SIG_DFL;
@@ -56,15 +61,15 @@ void on_stop(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
     sigaction(signal_number, &ours, nullptr);
     requiet_terminal();
-    note_terminal_continued();
+    continued = 1;
 }
 
 void on_continue(int /*signal_number*/) {
     requiet_terminal();
-    note_terminal_continued();
+    continued = 1;
 }
 
-void on_resize(int /*signal_number*/) { note_terminal_resized(); }
+void on_resize(int /*signal_number*/) { resized = 1; }
 
 void (*handler_for(int signal_number))(int) {
     switch (signal_number) {
@@ -108,6 +113,18 @@ void restore_signals() {
 }
 
 int termination_signal() { return static_cast<int>(arrived_termination); }
+
+bool take_continued() {
+    const bool was = continued != 0;
+    continued = 0;
+    return was;
+}
+
+bool take_resized() {
+    const bool was = resized != 0;
+    resized = 0;
+    return was;
+}
 
 void die_by_signal(int signal_number) {
     struct sigaction fallback {};

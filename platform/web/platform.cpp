@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/keys/key_queue.h"
 #include "platform/web/page.h"
 #include "platform/web/page_keys.h"
 
@@ -34,14 +35,7 @@ void present_changes() {
     }
 }
 
-bool take_page_key(Key& key) {
-    if (the_page.keys.empty()) {
-        return false;
-    }
-    key = the_page.keys.front();
-    the_page.keys.pop_front();
-    return true;
-}
+bool take_page_key(Key& key) { return take_oldest_key(the_page.keys, key); }
 
 }  // namespace
 

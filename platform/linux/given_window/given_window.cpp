@@ -13,16 +13,16 @@
 namespace korvel::platform {
 namespace {
 
-struct ForeignWindow {
+struct GivenWindow {
     Display* display = nullptr;
     Window window = 0;
     const std::uint8_t* pixels = nullptr;
-    XPainting painting;
+    XPainting painting;           // the picture's scale and place in the window
+    PictureChanges changes;       // what the window shows, and what differs
     std::vector<ChangeRun> runs;  // one frame's changed pixels
 };
 
-ForeignWindow foreign;
-PictureChanges changes;
+GivenWindow given;
 volatile std::sig_atomic_t gone = 0;
 
 // Every protocol error in this connection concerns the one window it
@@ -39,27 +39,27 @@ int on_protocol_error(Display* /*display*/, XErrorEvent* /*error*/) {
 int on_connection_lost(Display* /*display*/) { _exit(0); }
 
 void handle_events() {
-    XPainting& painting = foreign.painting;
-    while (gone == 0 && XPending(foreign.display) > 0) {
+    XPainting& painting = given.painting;
+    while (gone == 0 && XPending(given.display) > 0) {
         XEvent event{};
-        XNextEvent(foreign.display, &event);
+        XNextEvent(given.display, &event);
         switch (event.type) {
         case ConfigureNotify:
-            if (event.xconfigure.window == foreign.window &&
+            if (event.xconfigure.window == given.window &&
                 (event.xconfigure.width != painting.width || event.xconfigure.height != painting.height)) {
                 place_painting(painting, event.xconfigure.width, event.xconfigure.height);
-                show_whole_again(changes);
+                show_whole_again(given.changes);
             }
             break;
         case Expose:
             // The last of a series: the window has lost what it showed.
             if (event.xexpose.count == 0) {
                 paint_borders(painting);
-                show_whole_again(changes);
+                show_whole_again(given.changes);
             }
             break;
         case DestroyNotify:
-            if (event.xdestroywindow.window == foreign.window) {
+            if (event.xdestroywindow.window == given.window) {
                 gone = 1;
             }
             break;
@@ -70,45 +70,39 @@ void handle_events() {
 
 }  // namespace
 
-bool open_foreign_window(std::uint64_t window, const std::uint8_t* pixels, const Rgb6* palette) {
+bool open_given_window(std::uint64_t window, const std::uint8_t* pixels, const Rgb6* palette) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
         return false;
     }
-    foreign.display = XOpenDisplay(name);
-    if (foreign.display == nullptr) {
+    given.display = XOpenDisplay(name);
+    if (given.display == nullptr) {
         return false;
     }
     XSetErrorHandler(on_protocol_error);
     XSetIOErrorHandler(on_connection_lost);
-    foreign.window = window != 0 ? static_cast<Window>(window) : DefaultRootWindow(foreign.display);
-    foreign.pixels = pixels;
+    given.window = window != 0 ? static_cast<Window>(window) : DefaultRootWindow(given.display);
+    given.pixels = pixels;
     // Events first, then the size: a resize in between is not missed.
-    XSelectInput(foreign.display, foreign.window, StructureNotifyMask | ExposureMask);
-    foreign.painting.shrinks = true;  // a settings dialog's preview gets the whole picture
-    const bool started = start_painting(foreign.painting, foreign.display, foreign.window, palette);
-    XSync(foreign.display, False);
+    XSelectInput(given.display, given.window, StructureNotifyMask | ExposureMask);
+    given.painting.shrinks = true;  // a settings dialog's preview gets the whole picture
+    const bool started = start_painting(given.painting, given.display, given.window, palette);
+    XSync(given.display, False);
     if (!started || gone != 0) {
-        close_foreign_window();
+        close_given_window();
         gone = 0;
         return false;
     }
-    show_whole_again(changes);
+    show_whole_again(given.changes);
     return true;
 }
 
-bool foreign_window_open() { return foreign.display != nullptr; }
+void mark_given_window_changed(int x0, int y0, int x1, int y1) { mark_drawn(given.changes, x0, y0, x1, y1); }
 
-void mark_foreign_changed(int x0, int y0, int x1, int y1) {
-    if (foreign.display != nullptr) {
-        mark_drawn(changes, x0, y0, x1, y1);
-    }
-}
+std::uint8_t* given_window_drawn_tiles() { return given.changes.marked.data(); }
 
-std::uint8_t* foreign_drawn_tiles() { return foreign.display != nullptr ? changes.marked.data() : nullptr; }
-
-void refresh_foreign_window() {
-    if (foreign.display == nullptr || gone != 0) {
+void refresh_given_window() {
+    if (given.display == nullptr || gone != 0) {
         return;
     }
     handle_events();
@@ -116,22 +110,22 @@ void refresh_foreign_window() {
         return;
     }
     // The locker shows no report: the picture's values are the palette's.
-    if (collect_runs(changes, foreign.pixels, foreign.runs)) {
-        paint_runs(foreign.painting, foreign.runs, false);
+    if (collect_runs(given.changes, given.pixels, given.runs)) {
+        paint_runs(given.painting, given.runs, false);
     }
-    XFlush(foreign.display);
+    XFlush(given.display);
 }
 
-bool foreign_window_gone() { return gone != 0; }
+bool given_window_gone() { return gone != 0; }
 
-void close_foreign_window() {
-    if (foreign.display == nullptr) {
+void close_given_window() {
+    if (given.display == nullptr) {
         return;
     }
-    stop_painting(foreign.painting);
+    stop_painting(given.painting);
     // Our selection of its events goes with the connection.
-    XCloseDisplay(foreign.display);
-    foreign.display = nullptr;
+    XCloseDisplay(given.display);
+    given.display = nullptr;
 }
 
 }  // namespace korvel::platform

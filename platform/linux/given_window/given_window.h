@@ -13,18 +13,17 @@ namespace korvel::platform {
 // Opens a connection of its own to the display and starts drawing into
 // `window` (0: the screen's root window). False when there is no display or
 // no such window.
-bool open_foreign_window(std::uint64_t window, const std::uint8_t* pixels, const Rgb6* palette);
-bool foreign_window_open();
+bool open_given_window(std::uint64_t window, const std::uint8_t* pixels, const Rgb6* palette);
 // The rectangle [x0, x1] x [y0, y1] of the picture may have changed.
-void mark_foreign_changed(int x0, int y0, int x1, int y1);
-// The given window's tile marks while it is open (see drawn_tiles).
-std::uint8_t* foreign_drawn_tiles();
+void mark_given_window_changed(int x0, int y0, int x1, int y1);
+// The window's tile marks, for drawing to set (see drawn_tiles).
+std::uint8_t* given_window_drawn_tiles();
 // Sends what changed (all of it after a resize or an expose) and handles
 // the window's events.
-void refresh_foreign_window();
+void refresh_given_window();
 // The window was destroyed, or the display refused a request on it.
-bool foreign_window_gone();
+bool given_window_gone();
 // Closes the connection; the window stays as its owner left it.
-void close_foreign_window();
+void close_given_window();
 
 }  // namespace korvel::platform

@@ -78,8 +78,6 @@ struct TerminalDisplay {
 };
 
 TerminalDisplay display;
-volatile std::sig_atomic_t continued = 0;
-volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspensions = 0;  // stops from outside so far
 
 std::int64_t monotonic_ms() {
@@ -203,14 +201,12 @@ void send_parts(const std::vector<ChangeRect>& rects) {
 
 // What a stop, a continue or a change of size asks for.
 void catch_up_with_signals() {
-    if (continued != 0) {
-        continued = 0;
+    if (take_continued()) {
         display.out += enter_screen;
         show_whole_again(display.changes);
         display.text_again = true;
     }
-    if (resized != 0) {
-        resized = 0;
+    if (take_resized()) {
         display.cells = measure_cells();
         display.place = place_in_terminal(display.cells);
         remove_images();
@@ -294,16 +290,11 @@ bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette) {
     return display.open;
 }
 
-bool terminal_display_open() { return display.open; }
 bool terminal_display_lost() { return display.open && display.lost; }
 
-void mark_terminal_changed(int x0, int y0, int x1, int y1) {
-    if (display.open) {
-        mark_drawn(display.changes, x0, y0, x1, y1);
-    }
-}
+void mark_terminal_changed(int x0, int y0, int x1, int y1) { mark_drawn(display.changes, x0, y0, x1, y1); }
 
-std::uint8_t* terminal_drawn_tiles() { return display.open ? display.changes.marked.data() : nullptr; }
+std::uint8_t* terminal_drawn_tiles() { return display.changes.marked.data(); }
 
 void present_terminal_frame() {
     if (!display.open || display.lost) {
@@ -378,8 +369,5 @@ void suspend_terminal_display() {
     const std::string_view leave = display.graphics == Graphics::kitty ? kitty_leave : sixel_leave;
     static_cast<void>(::write(STDOUT_FILENO, leave.data(), leave.size()));
 }
-
-void note_terminal_continued() { continued = 1; }
-void note_terminal_resized() { resized = 1; }
 
 }  // namespace korvel::platform

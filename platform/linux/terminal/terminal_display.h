@@ -15,12 +15,11 @@ namespace korvel::platform {
 // how large it is; when it can show the whole picture, enters it and
 // returns true. Needs standard input and output on the terminal, quiet.
 bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette);
-bool terminal_display_open();
 // The terminal hung up or could not be written to.
 bool terminal_display_lost();
 
 void mark_terminal_changed(int x0, int y0, int x1, int y1);
-// The terminal display's tile marks while it is open (see drawn_tiles).
+// The terminal display's tile marks, for drawing to set (see drawn_tiles).
 std::uint8_t* terminal_drawn_tiles();
 // At a frame boundary: sends what changed since the terminal's last
 // picture, unless the terminal is behind (then the changes wait and merge).
@@ -35,10 +34,9 @@ void keep_for_after(std::string_view bytes);
 // writes what was kept; typed keys nobody took go back to the terminal.
 void close_terminal_display();
 
-// From signal handlers: a stop from outside gives the screen back at once;
-// continuing, and a change of size, show the whole picture again.
+// From the stop signal's handler: gives the screen back at once. Once the
+// process is continued, or the terminal resized, the next frame shows the
+// whole picture again.
 void suspend_terminal_display();
-void note_terminal_continued();
-void note_terminal_resized();
 
 }  // namespace korvel::platform

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/keys/key_queue.h"
 #include "platform/keys/window_keys.h"
 #include "platform/linux/wayland/toplevel.h"
 #include "platform/linux/wayland/wayland_keys.h"
@@ -17,11 +18,7 @@ namespace {
 // xkbcommon's key codes are the kernel's plus 8, as X's are.
 constexpr std::uint32_t evdev_offset = 8;
 
-void queue_key(WaylandState& state, Key key) {
-    if (state.keys.size() < window_key_capacity) {
-        state.keys.push_back(key);
-    }
-}
+void queue_key(WaylandState& state, Key key) { add_key(state.keys, key, window_key_capacity); }
 
 std::uint16_t modifiers_now(const WaylandKeyboard& keys) {
     if (keys.state == nullptr) {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/keys/key_queue.h"
 #include "platform/linux/wayland/globals.h"
 #include "platform/linux/wayland/seat.h"
 #include "platform/linux/wayland/shm_buffers.h"
@@ -126,5 +127,24 @@ void close_wayland() {
 }
 
 int wayland_fd() { return usable(the_window) ? wl_display_get_fd(the_window.globals.display) : -1; }
+
+void mark_wayland_changed(int x0, int y0, int x1, int y1) { mark_drawn(the_window.changes, x0, y0, x1, y1); }
+
+std::uint8_t* wayland_drawn_tiles() { return the_window.changes.marked.data(); }
+
+Happening wayland_happening() {
+    if (the_window.lost) {
+        return Happening::display_lost;
+    }
+    return the_window.closed ? Happening::window_closed : Happening::nothing;
+}
+
+bool take_wayland_key(Key& key) { return take_oldest_key(the_window.keys, key); }
+
+void discard_wayland_keys() {
+    pump_wayland();
+    the_window.keys.clear();
+    the_window.compose = KeyCompose{};
+}
 
 }  // namespace korvel::platform

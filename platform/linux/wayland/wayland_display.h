@@ -23,4 +23,14 @@ void close_wayland();
 // The connection's descriptor while it stands, for waiting on; else -1.
 int wayland_fd();
 
+// Drawing may have changed [x0, x1] x [y0, y1]; the window's tile marks
+// for drawing to set.
+void mark_wayland_changed(int x0, int y0, int x1, int y1);
+std::uint8_t* wayland_drawn_tiles();
+// The compositor gone (or broken with us): display_lost; the window closed:
+// window_closed.
+Happening wayland_happening();
+bool take_wayland_key(Key& key);
+void discard_wayland_keys();
+
 }  // namespace korvel::platform

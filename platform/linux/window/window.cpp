@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys/key_queue.h"
 #include "platform/linux/display_choice.h"
 #include "platform/linux/library_chatter.h"
 #include "platform/linux/window/picture_geometry.h"
@@ -183,8 +184,6 @@ bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
 
 }  // namespace
 
-WindowState& window_state() { return the_window; }
-
 bool open_window(const std::uint8_t* pixels, const Rgb6* palette) {
     DisplayWatch& watch = display_watch();
     if (!display_callable()) {
@@ -267,5 +266,34 @@ void show_window_text(int row, int column, std::string_view text) {
     present_changes(the_window);
     leave_display();
 }
+
+bool window_refused() { return protocol_fault() == ProtocolFault::other; }
+
+void mark_window_changed(int x0, int y0, int x1, int y1) { mark_drawn(the_window.changes, x0, y0, x1, y1); }
+
+std::uint8_t* window_drawn_tiles() { return the_window.changes.marked.data(); }
+
+bool take_window_key(Key& key) { return take_oldest_key(the_window.keys, key); }
+
+void discard_window_keys() {
+    pump_window();
+    the_window.keys.clear();
+    the_window.compose = KeyCompose{};
+}
+
+Happening window_happening() {
+    const ProtocolFault fault = protocol_fault();
+    if (display_watch().lost != 0 || fault == ProtocolFault::other) {
+        return Happening::display_lost;
+    }
+    if (the_window.closed || fault == ProtocolFault::window_lost) {
+        return Happening::window_closed;
+    }
+    return Happening::nothing;
+}
+
+bool window_shown() { return window_open(the_window) && display_watch().lost == 0; }
+
+int window_connection_fd() { return window_shown() ? display_watch().connection_fd : -1; }
 
 }  // namespace korvel::platform

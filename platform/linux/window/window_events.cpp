@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/keys/key_queue.h"
 #include "platform/keys/window_keys.h"
 #include "platform/linux/window/presenting.h"
 
 namespace korvel::platform {
 namespace {
 
-void queue_key(WindowState& state, Key key) {
-    if (state.keys.size() < window_key_capacity) {
-        state.keys.push_back(key);
-    }
-}
+void queue_key(WindowState& state, Key key) { add_key(state.keys, key, window_key_capacity); }
 
 void toggle_full_screen(WindowState& state) {
     state.full_screen = !state.full_screen;

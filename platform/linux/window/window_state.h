@@ -73,8 +73,6 @@ struct WindowState {
     KeyCompose compose;
 };
 
-WindowState& window_state();
-
 inline bool window_open(const WindowState& state) {
     return state.by_fills || state.on_surface || state.texture != nullptr;
 }

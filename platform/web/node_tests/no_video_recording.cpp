@@ -20,8 +20,6 @@ void webp_begin(WebpRecording& webp, const std::uint8_t* /*pixels*/, const platf
     webp.failed = true;
 }
 
-void webp_present(WebpRecording& webp, const std::uint8_t* /*pixels*/, std::int64_t /*frame*/) {
-    webp.failed = true;
-}
+void webp_present(WebpRecording& webp, const std::uint8_t* /*pixels*/, std::int64_t /*frame*/) { webp.failed = true; }
 
 }  // namespace korvel::headless
