@@ -20,6 +20,7 @@ esac
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libgif-dev libx11-dev libxext-dev console-setup-linux zlib1g-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo
   libavcodec-dev libavformat-dev libavutil-dev libwebp-dev
   file man-db
 )
@@ -32,6 +33,7 @@ packages=(
   chromium python3-websocket ffmpeg
   xterm xfonts-base kitty libsixel1 libsixel-dev
   xscreensaver python3-xlib desktop-file-utils
+  sway grim wtype weston xwayland
 )
 
 missing=()

@@ -232,4 +232,27 @@ int keypad_digit(SDL_Scancode scancode) {
     return -1;
 }
 
+WindowPress window_key_pressed(KeyCompose& compose, SDL_Scancode scancode, std::uint16_t modifiers, Key& key) {
+    if (is_full_screen_toggle(scancode, modifiers)) {
+        return WindowPress::full_screen;
+    }
+    const bool alt_only = (modifiers & KMOD_ALT) != 0 && (modifiers & (KMOD_CTRL | KMOD_SHIFT)) == 0;
+    if (const int digit = keypad_digit(scancode); alt_only && digit >= 0) {
+        compose.composed = compose.composing ? (compose.composed * 10 + digit) % 1000 : digit;
+        compose.composing = true;
+        return WindowPress::nothing;
+    }
+    return window_key_for(scancode, modifiers, key) ? WindowPress::key : WindowPress::nothing;
+}
+
+bool window_key_released(KeyCompose& compose, SDL_Scancode scancode, Key& key) {
+    if ((scancode != SDL_SCANCODE_LALT && scancode != SDL_SCANCODE_RALT) || !compose.composing) {
+        return false;
+    }
+    compose.composing = false;
+    const auto code = static_cast<std::uint8_t>(compose.composed % 256);
+    key = Key{code, 0};
+    return code != 0;
+}
+
 }  // namespace korvel::platform

@@ -9,6 +9,7 @@ namespace korvel::platform {
 enum class ChosenDisplay : std::uint8_t {
     none,          // no picture open (before open_picture, after close_picture)
     window,        // the program's own SDL window (window/)
+    wayland,       // the program's own Wayland window (wayland/)
     terminal,      // sixel or kitty graphics on standard output (terminal/)
     given_window,  // a window a screen locker gave (given_window/)
 };

@@ -33,4 +33,8 @@ bool driver_shows_picture(const char* driver, const char* chosen_driver) {
     return set(chosen_driver) || name == "x11" || name == "wayland";
 }
 
+bool wants_native_wayland(const char* wayland_display, const char* chosen_driver) {
+    return set(wayland_display) && (!set(chosen_driver) || std::string_view(chosen_driver) == "wayland");
+}
+
 }  // namespace korvel::platform

@@ -21,4 +21,9 @@ std::string drivers_for(const char* display, const char* wayland_display);
 // one that draws where no person can see it (offscreen, dummy).
 bool driver_shows_picture(const char* driver, const char* chosen_driver);
 
+// Whether korvel's own Wayland window is tried first: when WAYLAND_DISPLAY
+// names a compositor, unless SDL_VIDEODRIVER chooses another driver than
+// "wayland" (x11 takes the X window through XWayland).
+bool wants_native_wayland(const char* wayland_display, const char* chosen_driver);
+
 }  // namespace korvel::platform

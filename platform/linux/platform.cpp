@@ -1,5 +1,5 @@
 // The real program's platform: one display chosen when the picture opens
-// (window/, terminal/ or given_window/) for the picture, the terminal for
+// (wayland/, window/, terminal/ or given_window/) for the picture, the terminal for
 // keys and the report, POSIX for time, signals and exit. Every call that
 // reaches a display goes to the chosen one alone, through one switch on it.
 #include "platform/platform.h"
@@ -16,11 +16,13 @@
 #include "platform/frames/frame_clock.h"
 #include "platform/linux/chosen_display.h"
 #include "platform/linux/command_line.h"
+#include "platform/linux/display_choice.h"
 #include "platform/linux/given_window/given_window.h"
 #include "platform/linux/output_writes.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal/terminal.h"
 #include "platform/linux/terminal/terminal_display.h"
+#include "platform/linux/wayland/wayland_display.h"
 #include "platform/linux/window/window.h"
 
 namespace korvel::platform {
@@ -56,12 +58,18 @@ void sleep_until(std::int64_t wake_us) {
 // new display is a new case in each (the compiler names any it lacks).
 
 // Opens the first display that can show the picture, in the order the
-// options allow: a window given by a screen locker; else the window on a
-// display server; else (or with --terminal) the terminal's own graphics.
+// options allow: a window given by a screen locker; else the Wayland window
+// on the compositor WAYLAND_DISPLAY names (unless SDL_VIDEODRIVER chooses
+// another driver), else the SDL window on a display server; else (or with
+// --terminal) the terminal's own graphics.
 ChosenDisplay open_display(const LaunchOptions& options, const std::uint8_t* pixels, const Rgb6* palette) {
     if (into_given_window(options)) {
         return open_given_window(options.window_id, pixels, palette) ? ChosenDisplay::given_window
                                                                      : ChosenDisplay::none;
+    }
+    if (!options.terminal && wants_native_wayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER")) &&
+        open_wayland(pixels, palette)) {
+        return ChosenDisplay::wayland;
     }
     if (!options.terminal && open_window(pixels, palette)) {
         if (window_refused()) {
@@ -76,6 +84,7 @@ ChosenDisplay open_display(const LaunchOptions& options, const std::uint8_t* pix
 void mark_display(int x0, int y0, int x1, int y1) {
     switch (chosen_display()) {
     case ChosenDisplay::window: mark_window_changed(x0, y0, x1, y1); return;
+    case ChosenDisplay::wayland: mark_wayland_changed(x0, y0, x1, y1); return;
     case ChosenDisplay::terminal: mark_terminal_changed(x0, y0, x1, y1); return;
     case ChosenDisplay::given_window: mark_given_window_changed(x0, y0, x1, y1); return;
     case ChosenDisplay::none: return;
@@ -86,6 +95,7 @@ void mark_display(int x0, int y0, int x1, int y1) {
 void present_display() {
     switch (chosen_display()) {
     case ChosenDisplay::window: refresh_window(); return;
+    case ChosenDisplay::wayland: refresh_wayland(); return;
     case ChosenDisplay::terminal: present_terminal_frame(); return;
     case ChosenDisplay::given_window: refresh_given_window(); return;
     case ChosenDisplay::none: return;
@@ -96,6 +106,7 @@ void present_display() {
 void pump_display() {
     switch (chosen_display()) {
     case ChosenDisplay::window: pump_window(); return;
+    case ChosenDisplay::wayland: pump_wayland(); return;
     case ChosenDisplay::terminal:
     case ChosenDisplay::given_window:
     case ChosenDisplay::none: return;
@@ -105,6 +116,7 @@ void pump_display() {
 void show_display_text(int row, int column, std::string_view text) {
     switch (chosen_display()) {
     case ChosenDisplay::window: show_window_text(row, column, text); return;
+    case ChosenDisplay::wayland: show_wayland_text(row, column, text); return;
     case ChosenDisplay::terminal: show_terminal_text(row, column, text); return;
     case ChosenDisplay::given_window:  // a screen locker shows no report
     case ChosenDisplay::none: return;
@@ -114,6 +126,7 @@ void show_display_text(int row, int column, std::string_view text) {
 void close_display() {
     switch (chosen_display()) {
     case ChosenDisplay::window: close_window(); break;
+    case ChosenDisplay::wayland: close_wayland(); break;
     case ChosenDisplay::terminal: close_terminal_display(); break;
     case ChosenDisplay::given_window: close_given_window(); break;
     case ChosenDisplay::none: break;
@@ -126,6 +139,7 @@ void close_display() {
 Happening display_happening() {
     switch (chosen_display()) {
     case ChosenDisplay::window: return window_happening();
+    case ChosenDisplay::wayland: return wayland_happening();
     case ChosenDisplay::terminal: return terminal_display_lost() ? Happening::display_lost : Happening::nothing;
     case ChosenDisplay::given_window: return given_window_gone() ? Happening::window_closed : Happening::nothing;
     case ChosenDisplay::none: return Happening::nothing;
@@ -138,6 +152,7 @@ Happening display_happening() {
 bool take_display_key(Key& key) {
     switch (chosen_display()) {
     case ChosenDisplay::window: return take_window_key(key);
+    case ChosenDisplay::wayland: return take_wayland_key(key);
     case ChosenDisplay::terminal:
     case ChosenDisplay::given_window:
     case ChosenDisplay::none: return false;
@@ -148,6 +163,7 @@ bool take_display_key(Key& key) {
 void discard_display_keys() {
     switch (chosen_display()) {
     case ChosenDisplay::window: discard_window_keys(); return;
+    case ChosenDisplay::wayland: discard_wayland_keys(); return;
     case ChosenDisplay::terminal:
     case ChosenDisplay::given_window:
     case ChosenDisplay::none: return;
@@ -159,6 +175,7 @@ void discard_display_keys() {
 int display_connection_fd() {
     switch (chosen_display()) {
     case ChosenDisplay::window: return window_connection_fd();
+    case ChosenDisplay::wayland: return wayland_fd();
     case ChosenDisplay::terminal:
     case ChosenDisplay::given_window:
     case ChosenDisplay::none: return -1;
@@ -171,6 +188,7 @@ int display_connection_fd() {
 bool display_answers_while_reading() {
     switch (chosen_display()) {
     case ChosenDisplay::window: return window_shown();
+    case ChosenDisplay::wayland: return wayland_fd() >= 0;
     case ChosenDisplay::terminal:
     case ChosenDisplay::given_window:
     case ChosenDisplay::none: return false;
@@ -183,6 +201,7 @@ bool display_answers_while_reading() {
 bool display_covers_output() {
     switch (chosen_display()) {
     case ChosenDisplay::terminal: return true;
+    case ChosenDisplay::wayland:
     case ChosenDisplay::window:
     case ChosenDisplay::given_window:
     case ChosenDisplay::none: return false;
@@ -265,6 +284,7 @@ void mark_changed(int x0, int y0, int x1, int y1) { mark_display(x0, y0, x1, y1)
 std::uint8_t* drawn_tiles() {
     switch (chosen_display()) {
     case ChosenDisplay::window: return window_drawn_tiles();
+    case ChosenDisplay::wayland: return wayland_drawn_tiles();
     case ChosenDisplay::terminal: return terminal_drawn_tiles();
     case ChosenDisplay::given_window: return given_window_drawn_tiles();
     case ChosenDisplay::none: return nullptr;

@@ -110,13 +110,20 @@ def check_shows_a_frame(binary, x, window, lines, scale, around):
     """The window shows, outside the report's text, the picture of one frame
     boundary of the show exactly, at `scale` from the window's corner."""
     shot = Screenshot(x.env, window)
+    check((shot.width, shot.height) == (640 * scale, 480 * scale), "screenshot is %dx%d" % (shot.width, shot.height))
+    return check_picture_is_a_frame(binary, shot, 0, 0, scale, lines, around)
+
+
+def check_picture_is_a_frame(binary, shot, left, top, scale, lines, around):
+    """The screenshot shows, outside the report's text, the picture of one
+    frame boundary of the show exactly, at `scale` from (left, top): every
+    picture pixel a block of one colour of the palette."""
     cells = text_cells(lines)
 
     def keep():
         if os.environ.get("KORVEL_E2E_KEEP"):
             shot.save_png(os.environ["KORVEL_E2E_KEEP"])  # a picture to look at when this fails
-    check((shot.width, shot.height) == (640 * scale, 480 * scale), "screenshot is %dx%d" % (shot.width, shot.height))
-    shown, off = picture_in(shot, 0, 0, scale, cells)
+    shown, off = picture_in(shot, left, top, scale, cells)
     if off is not None:
         keep()
     check(off is None, "the screen pixels of picture pixel %r are not one colour of the palette" % (off,))
@@ -129,7 +136,7 @@ def check_shows_a_frame(binary, x, window, lines, scale, around):
         return shot
     keep()
     best = min(pictures, key=differing)
-    check(False, "the window matches no frame picture from %.2f s to %.2f s: the nearest, frame %d, differs in "
+    check(False, "the picture matches no frame picture from %.2f s to %.2f s: the nearest, frame %d, differs in "
           "%d pixels" % (around - 2.0, around + 0.5, best, differing(best)))
     return shot
 

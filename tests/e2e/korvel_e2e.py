@@ -152,7 +152,8 @@ class Korvel:
     """One run of the binary, on a pseudo-terminal (standard input, output and
     error) or with the given standard streams."""
 
-    def __init__(self, binary, env, terminal=True, typed_before=b"", stdin=None, stdout=None, own_session=True):
+    def __init__(self, binary, env, terminal=True, typed_before=b"", stdin=None, stdout=None, own_session=True,
+                 as_user=(), stderr=None):
         self.master = None
         self.slave = None
         self._output = bytearray()
@@ -162,15 +163,18 @@ class Korvel:
             if typed_before:
                 os.write(self.master, typed_before)
             self.stty_before = self.stty()
-            stdin = stdout = stderr = self.slave
-        else:
+            stdin = stdout = self.slave
+            stderr = self.slave if stderr is None else stderr
+        elif stderr is None:
             stderr = subprocess.PIPE
         self.started = time.monotonic()
         # In a session of its own the program's process group is orphaned,
         # and the kernel drops the stop signals sent to it; a process group
         # of its own in this session takes them.
         group = {"start_new_session": True} if own_session else {"process_group": 0}
-        self.proc = subprocess.Popen([str(binary)], stdin=stdin, stdout=stdout, stderr=stderr, env=env, **group)
+        # `as_user`: a command to run it as another user (setpriv ...).
+        self.proc = subprocess.Popen([*as_user, str(binary)], stdin=stdin, stdout=stdout, stderr=stderr, env=env,
+                                     **group)
         if terminal:
             self._reader = threading.Thread(target=self._read_terminal, daemon=True)
             self._reader.start()

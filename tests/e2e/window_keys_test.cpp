@@ -116,5 +116,42 @@ TEST(WindowKeys, NumberPadDigitsForAltComposing) {
     EXPECT_FALSE(window_key_for(SDL_SCANCODE_KP_6, KMOD_LALT | KMOD_NUM, key));
 }
 
+TEST(WindowKeys, AltWithNumberPadDigitsComposesOneKeyWhenAltIsLetGo) {
+    KeyCompose compose;
+    Key key{};
+    constexpr std::uint16_t alt = KMOD_LALT | KMOD_NUM;
+    EXPECT_EQ(window_key_pressed(compose, SDL_SCANCODE_KP_1, alt, key), WindowPress::nothing);
+    EXPECT_EQ(window_key_pressed(compose, SDL_SCANCODE_KP_3, alt, key), WindowPress::nothing);
+    EXPECT_EQ(window_key_pressed(compose, SDL_SCANCODE_KP_0, alt, key), WindowPress::nothing);
+    EXPECT_FALSE(window_key_released(compose, SDL_SCANCODE_KP_0, key));  // the digit's release is nothing
+    ASSERT_TRUE(window_key_released(compose, SDL_SCANCODE_LALT, key));
+    EXPECT_EQ(key.char_code, 130);
+    EXPECT_EQ(key.scan_code, 0);
+    EXPECT_FALSE(window_key_released(compose, SDL_SCANCODE_LALT, key));  // composed once
+    // The last three digits count, modulo 256; code 0 gives no key.
+    for (const SDL_Scancode digit : {SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_5}) {
+        window_key_pressed(compose, digit, alt, key);
+    }
+    ASSERT_TRUE(window_key_released(compose, SDL_SCANCODE_RALT, key));
+    EXPECT_EQ(key.char_code, 'A');
+    for (const SDL_Scancode digit : {SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_6}) {
+        window_key_pressed(compose, digit, alt, key);
+    }
+    EXPECT_FALSE(window_key_released(compose, SDL_SCANCODE_LALT, key));
+    EXPECT_FALSE(compose.composing);
+}
+
+TEST(WindowKeys, PressesAreKeysOrTheWindowsFullScreen) {
+    KeyCompose compose;
+    Key key{};
+    EXPECT_EQ(window_key_pressed(compose, SDL_SCANCODE_RETURN, KMOD_LALT, key), WindowPress::full_screen);
+    EXPECT_EQ(window_key_pressed(compose, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, key), WindowPress::nothing);
+    ASSERT_EQ(window_key_pressed(compose, SDL_SCANCODE_Q, KMOD_NONE, key), WindowPress::key);
+    EXPECT_EQ(key.char_code, 'q');
+    // With Ctrl held the number pad's keys are keys, not digits to compose.
+    EXPECT_EQ(window_key_pressed(compose, SDL_SCANCODE_KP_7, KMOD_LALT | KMOD_LCTRL, key), WindowPress::key);
+    EXPECT_FALSE(compose.composing);
+}
+
 }  // namespace
 }  // namespace korvel::platform

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/linux/window/window_state.h"
 
@@ -32,5 +33,9 @@ void send_whole_again(WindowState& state);
 // The picture stays as last presented: what the show drew since is never
 // shown under the text.
 void draw_report_text(WindowState& state, int row, int column, std::string_view text);
+// The same over any display's picture: `frozen` takes the picture as
+// `changes` shows it the first time, then the text; the cells are marked.
+void draw_text_over(PictureChanges& changes, std::vector<std::uint8_t>& frozen, int row, int column,
+                    std::string_view text);
 
 }  // namespace korvel::platform

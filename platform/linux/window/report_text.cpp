@@ -7,22 +7,27 @@
 
 namespace korvel::platform {
 
-void draw_report_text(WindowState& state, int row, int column, std::string_view text) {
+void draw_text_over(PictureChanges& changes, std::vector<std::uint8_t>& frozen, int row, int column,
+                    std::string_view text) {
     if (walk_text_cells(row, column, text, [](std::size_t /*pixel*/, bool /*ink*/) {}).width == 0) {
         return;  // nothing of it falls on the picture
     }
-    if (state.frozen.empty()) {
+    if (frozen.empty()) {
         // The show has stopped: the picture stays as the window shows it,
         // at the last frame boundary, under the text.
-        state.frozen.resize(state.changes.shown.size());
-        std::ranges::transform(state.changes.shown, state.frozen.begin(),
+        frozen.resize(changes.shown.size());
+        std::ranges::transform(changes.shown, frozen.begin(),
                                [](std::uint8_t value) { return paint_colour(value, false); });
-        forget_marks(state.changes);
+        forget_marks(changes);
     }
-    const ChangeRect covered = walk_text_cells(row, column, text, [&state](std::size_t pixel, bool ink) {
-        state.frozen[pixel] = ink ? ink_paint : text_black_paint;
+    const ChangeRect covered = walk_text_cells(row, column, text, [&frozen](std::size_t pixel, bool ink) {
+        frozen[pixel] = ink ? ink_paint : text_black_paint;
     });
-    mark_drawn(state.changes, covered.x, covered.y, covered.x + covered.width - 1, covered.y + covered.height - 1);
+    mark_drawn(changes, covered.x, covered.y, covered.x + covered.width - 1, covered.y + covered.height - 1);
+}
+
+void draw_report_text(WindowState& state, int row, int column, std::string_view text) {
+    draw_text_over(state.changes, state.frozen, row, column, text);
 }
 
 }  // namespace korvel::platform

@@ -283,7 +283,7 @@ bool take_window_key(Key& key) { return take_oldest_key(the_window.keys, key); }
 void discard_window_keys() {
     pump_window();
     the_window.keys.clear();
-    the_window.composing = false;
+    the_window.compose = KeyCompose{};
 }
 
 Happening window_happening() {

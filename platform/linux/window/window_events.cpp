@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/keys/key_queue.h"
 #include "platform/keys/window_keys.h"
 #include "platform/linux/window/presenting.h"
 
 namespace korvel::platform {
 namespace {
 
-void queue_key(WindowState& state, Key key) {
-    if (state.keys.size() < window_key_capacity) {
-        state.keys.push_back(key);
-    }
-}
+void queue_key(WindowState& state, Key key) { add_key(state.keys, key, window_key_capacity); }
 
 void toggle_full_screen(WindowState& state) {
     state.full_screen = !state.full_screen;
@@ -26,34 +23,22 @@ void toggle_full_screen(WindowState& state) {
 }
 
 void key_down(WindowState& state, const SDL_KeyboardEvent& event) {
-    const SDL_Scancode scancode = event.keysym.scancode;
-    const std::uint16_t modifiers = event.keysym.mod;
-    if (is_full_screen_toggle(scancode, modifiers)) {
+    Key key{};
+    switch (window_key_pressed(state.compose, event.keysym.scancode, event.keysym.mod, key)) {
+    case WindowPress::full_screen:
         if (event.repeat == 0) {
             toggle_full_screen(state);
         }
-        return;
-    }
-    const bool alt_only = (modifiers & KMOD_ALT) != 0 && (modifiers & (KMOD_CTRL | KMOD_SHIFT)) == 0;
-    if (const int digit = keypad_digit(scancode); alt_only && digit >= 0) {
-        state.composed = state.composing ? (state.composed * 10 + digit) % 1000 : digit;
-        state.composing = true;
-        return;
-    }
-    Key key{};
-    if (window_key_for(scancode, modifiers, key)) {
-        queue_key(state, key);
+        break;
+    case WindowPress::key: queue_key(state, key); break;
+    case WindowPress::nothing: break;
     }
 }
 
 void key_up(WindowState& state, const SDL_KeyboardEvent& event) {
-    const SDL_Scancode scancode = event.keysym.scancode;
-    if ((scancode == SDL_SCANCODE_LALT || scancode == SDL_SCANCODE_RALT) && state.composing) {
-        state.composing = false;
-        const auto code = static_cast<std::uint8_t>(state.composed % 256);
-        if (code != 0) {
-            queue_key(state, Key{code, 0});
-        }
+    Key key{};
+    if (window_key_released(state.compose, event.keysym.scancode, key)) {
+        queue_key(state, key);
     }
 }
 

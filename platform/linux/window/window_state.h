@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/changes/picture_changes.h"
+#include "platform/keys/window_keys.h"
 #include "platform/linux/window/picture_geometry.h"
 #include "platform/linux/window/x_painting.h"
 #include "platform/platform.h"
@@ -32,10 +33,6 @@ struct TextureDeleter {
 using WindowHolder = std::unique_ptr<SDL_Window, WindowDeleter>;
 using RendererHolder = std::unique_ptr<SDL_Renderer, RendererDeleter>;
 using TextureHolder = std::unique_ptr<SDL_Texture, TextureDeleter>;
-
-// Keys typed in the window and not yet taken. A PC's type-ahead buffer is
-// small and full is full: keys beyond this are dropped.
-inline constexpr std::size_t window_key_capacity = 64;
 
 // The colours a picture pixel can take, in the surface's pixel format.
 using Colours = std::array<std::uint32_t, paint_colours>;
@@ -73,8 +70,7 @@ struct WindowState {
     bool closed = false;
     bool full_screen = false;
     std::deque<Key> keys;
-    bool composing = false;  // Alt held with number-pad digits typed
-    int composed = 0;
+    KeyCompose compose;
 };
 
 inline bool window_open(const WindowState& state) {

@@ -1,0 +1,236 @@
+"""Real Wayland compositors of their own for each case, without a GPU, run
+as an unprivileged user (sway refuses root) with a private runtime directory
+of mode 0700 that also holds the copies of korvel and the clock shim that
+user runs:
+
+- sway headless (pixman, no input devices), one output of 1920 x 1080 at the
+  scale asked for; grim takes the output's pixels, wtype types into the
+  focused window;
+- weston with its X11 back end on an Xvfb of its own (pixman, kiosk shell:
+  every window fills the output), one output of 1280 x 720 logical pixels at
+  a whole scale; the output is weston's X window, so xwd takes its pixels
+  and xdotool types into it."""
+
+import glob
+import os
+import pwd
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+from korvel_e2e import Screenshot, Xvfb, press_keys, wait_until
+
+OUTPUT = (1920, 1080)
+UNPRIVILEGED = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def _as_user():
+    return UNPRIVILEGED if os.getuid() == 0 else []
+
+
+class PrivateRuntime:
+    """The private runtime directory and what runs in it as the user."""
+
+    def _make_folder(self):
+        self.folder = tempfile.mkdtemp(prefix="korvel-wayland-")
+        os.chmod(self.folder, 0o700)
+        if os.getuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chown(self.folder, nobody.pw_uid, nobody.pw_gid)
+
+    def _wait_for_socket(self):
+        socket = os.path.join(self.folder, "wayland-1")
+        return wait_until(lambda: os.path.exists(socket), 20)
+
+    def copy(self, path):
+        """A copy of a file in the private directory, for the user to run."""
+        copied = os.path.join(self.folder, os.path.basename(path))
+        shutil.copy(path, copied)
+        if os.getuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chown(copied, nobody.pw_uid, nobody.pw_gid)
+        return copied
+
+    def run(self, *command, timeout=20):
+        return subprocess.run(_as_user() + list(command), env=self.env, capture_output=True, timeout=timeout)
+
+    def as_user(self):
+        return _as_user()
+
+    def xwayland_pid(self):
+        """The compositor's Xwayland server (started apart from it, so known
+        by the display it serves); None when there is none."""
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/cmdline" % entry, "rb") as text:
+                        words = text.read().split(b"\0")
+                except OSError:
+                    continue
+                if words[0].endswith(b"Xwayland") and self.env.get("DISPLAY", "").encode() in words[1:2]:
+                    return int(entry)
+        return None
+
+    def kill(self):
+        self.proc.kill()
+        self.proc.wait()
+
+    def _stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.kill()
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Sway(PrivateRuntime):
+    # The picture's place on the output at every scale from 1 to 2: at 2,
+    # centred (the window fills the output).
+    PLACE = (320, 60, 2)
+    output = OUTPUT
+
+    def __init__(self, scale, xwayland=False):
+        self.scale = scale
+        self.xwayland = xwayland  # sway's Xwayland, for korvel's X window beside its own
+
+    def __enter__(self):
+        self._make_folder()
+        config = os.path.join(self.folder, "config")
+        with open(config, "w") as text:
+            text.write("output HEADLESS-1 mode %dx%d scale %s\n" % (OUTPUT[0], OUTPUT[1], self.scale))
+            text.write("default_border none\nfocus_follows_mouse no\n")
+            text.write("xwayland %s\n" % ("force" if self.xwayland else "disable"))
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
+                    "XDG_RUNTIME_DIR": self.folder, "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+                    "WLR_LIBINPUT_NO_DEVICES": "1", "LANG": "C.UTF-8"}
+        self.log = open(os.path.join(self.folder, "sway.log"), "w")
+        self.proc = subprocess.Popen(_as_user() + ["sway", "-c", config], env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=self.log, start_new_session=True)
+        ipc = os.path.join(self.folder, "sway-ipc.*")
+        if not self._wait_for_socket() or not wait_until(lambda: glob.glob(ipc), 20):
+            self.__exit__()
+            raise RuntimeError("sway did not start")
+        self.env["WAYLAND_DISPLAY"] = "wayland-1"
+        self.env["SWAYSOCK"] = glob.glob(ipc)[0]
+        if self.xwayland:
+            # What sway gives the programs it starts names its Xwayland.
+            told = os.path.join(self.folder, "display")
+            self.run("swaymsg", "exec", "printenv DISPLAY > %s" % told)
+            if not wait_until(lambda: os.path.exists(told) and open(told).read().strip(), 20):
+                self.__exit__()
+                raise RuntimeError("sway named no Xwayland display")
+            self.env["DISPLAY"] = open(told).read().strip()
+        return self
+
+    def shot(self):
+        """The output's pixels as grim takes them."""
+        path = os.path.join(self.folder, "shot.ppm")
+        done = self.run("grim", "-t", "ppm", path)
+        if done.returncode != 0:
+            raise RuntimeError("grim failed: %r" % done.stderr)
+        with open(path, "rb") as image:
+            return GrimShot(image.read())
+
+    def type_key(self, *arguments):
+        """wtype with its leading pause: a virtual keyboard that types at
+        once is not yet known to the focused window."""
+        return self.run("wtype", "-s", "1000", *arguments)
+
+    def __exit__(self, *exc):
+        self._stop()
+
+
+class Weston(PrivateRuntime):
+    LOGICAL = (1280, 720)
+
+    def __init__(self, scale, xwayland=False, headless=False, desktop=False):
+        self.scale = scale
+        self.desktop = desktop  # its desktop shell, windows with libdecor's decorations, not the kiosk's
+        self.xwayland = xwayland  # weston's Xwayland, for korvel's X window beside its own
+        self.headless = headless  # its headless back end: no X server, no seat, no picture to take
+        width, height = self.LOGICAL[0] * scale, self.LOGICAL[1] * scale
+        # The picture at the largest whole scale of the output's pixels.
+        size = min(width // 640, height // 480)
+        self.PLACE = ((width - 640 * size) // 2, (height - 480 * size) // 2, size)
+        self.output = (width, height)
+
+    def __enter__(self):
+        self._make_folder()
+        self.x = None if self.headless else Xvfb("%dx%d" % self.output).__enter__()
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
+                    "XDG_RUNTIME_DIR": self.folder, "LANG": "C.UTF-8"}
+        self.log = open(os.path.join(self.folder, "weston.out"), "w")
+        self.proc = subprocess.Popen(
+            _as_user() + ["weston", "--backend=%s-backend.so" % ("headless" if self.headless else "x11"),
+                          "--use-pixman", "--shell=%s-shell.so" % ("desktop" if self.desktop else "kiosk"),
+                          "--width=%d" % self.LOGICAL[0], "--height=%d" % self.LOGICAL[1], "--scale=%d" % self.scale,
+                          "--socket=wayland-1", "--idle-time=0", "--log=" + os.path.join(self.folder, "weston.log")] +
+            (["--xwayland"] if self.xwayland else []),
+            env=dict(self.env, DISPLAY=self.x.display) if self.x else self.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
+            start_new_session=True)
+        self.window = self.headless or wait_until(lambda: self._output_window(), 20, interval=0.1)
+        if not self._wait_for_socket() or not self.window:
+            self.log.flush()
+            with open(self.log.name) as told:
+                said = told.read()[-1000:]
+            self.__exit__()
+            raise RuntimeError("weston did not start: %s" % said)
+        self.env["WAYLAND_DISPLAY"] = "wayland-1"
+        if self.xwayland:
+            # weston names the display of its Xwayland in its log.
+            log = os.path.join(self.folder, "weston.log")
+            told = wait_until(lambda: re.search(r"xserver listening on display (:\d+)", open(log).read()), 20)
+            if not told:
+                self.__exit__()
+                raise RuntimeError("weston named no Xwayland display")
+            self.env["DISPLAY"] = told.group(1)
+        return self
+
+    def _output_window(self):
+        found = subprocess.run(["xdotool", "search", "--class", "^Weston Compositor$"], env=self.x.env,
+                               capture_output=True, text=True)
+        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+
+    def shot(self):
+        """The output's pixels, from weston's X window."""
+        return Screenshot(self.x.env, self.window)
+
+    def press(self, *keys):
+        press_keys(self.x.env, self.window, *keys)
+
+    def __exit__(self, *exc):
+        self._stop()
+        if self.x:
+            self.x.__exit__()
+
+
+class GrimShot(Screenshot):
+    """A binary PPM from grim, as a Screenshot: rows of 0xRRGGBB values."""
+
+    def __init__(self, data):
+        # "P6", width, height, "255", each after whitespace, then one byte
+        # of whitespace and the pixels.
+        fields, at = [], 0
+        while len(fields) < 4:
+            while data[at:at + 1].isspace():
+                at += 1
+            end = at
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise RuntimeError("not an 8-bit PPM")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        pixels = data[at + 1:]
+        self._masks = [(0xFF0000, 16), (0xFF00, 8), (0xFF, 0)]
+        stride = self.width * 3
+        self.rows = []
+        for y in range(self.height):
+            row = pixels[y * stride:(y + 1) * stride]
+            self.rows.append(tuple(int.from_bytes(row[x:x + 3], "big") for x in range(0, stride, 3)))
