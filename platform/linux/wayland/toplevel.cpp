@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fractional-scale-v1.h"
+#include "platform/linux/command_line.h"
 #include "platform/linux/wayland/decorated_toplevel.h"
 #include "platform/linux/wayland/globals.h"
 #include "platform/linux/wayland/shm_buffers.h"
@@ -106,6 +107,9 @@ bool make_toplevel(WaylandState& state) {
             return false;
         }
         set_smallest_size(state);
+        if (launch_options().full_screen) {
+            set_decorated_full_screen(state, true);
+        }
         return true;
     }
     state.role = xdg_wm_base_get_xdg_surface(globals.wm_base, state.surface);
@@ -117,6 +121,9 @@ bool make_toplevel(WaylandState& state) {
     state.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(globals.decorations, state.toplevel);
     zxdg_toplevel_decoration_v1_set_mode(state.decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     set_smallest_size(state);
+    if (launch_options().full_screen) {
+        xdg_toplevel_set_fullscreen(state.toplevel, nullptr);
+    }
     wl_surface_commit(state.surface);
     while (!state.configured) {
         if (!round_trip(globals.display)) {
@@ -182,7 +189,7 @@ bool apply_size_and_scale(WaylandState& state) {
         wp_viewport_set_destination(state.viewport, surface.viewport ? width : -1, surface.viewport ? height : -1);
     }
     resize_buffers(state, surface.width, surface.height);
-    state.placed = place_picture(surface.width, surface.height);
+    state.placed = place_picture(surface.width, surface.height, launch_options().most_scale);
     state.damage_whole = true;
     return true;
 }
