@@ -109,8 +109,11 @@ std::uint8_t* drawn_tiles() { return the_state.keep_tiles ? the_state.tiles.data
 Happening reach_time(std::int64_t virtual_us) {
     the_state.virtual_us = virtual_us;
     constexpr std::int64_t frames_per_second = 60;
-    const std::int64_t frame = virtual_us * frames_per_second / 1000000;
-    if (frame > the_state.frames_presented) {
+    constexpr std::int64_t us_per_second = 1000000;
+    // Past the next frame's boundary, tested without a division, which most
+    // calls (all but one in three or so) would pay for nothing.
+    if (virtual_us * frames_per_second >= (the_state.frames_presented + 1) * us_per_second) {
+        const std::int64_t frame = virtual_us * frames_per_second / us_per_second;
         the_state.frames_presented = frame;
         if (the_state.gif != nullptr && the_state.pixels != nullptr) {
             headless::gif_present(*the_state.gif, the_state.pixels, the_state.changed, frame);
