@@ -4,8 +4,7 @@
 
 namespace korvel::headless {
 
-void begin_videos(const HeadlessState& /*state*/, const std::uint8_t* /*pixels*/,
-                  const platform::Rgb6* /*palette*/) {}
+void begin_videos(const HeadlessState& /*state*/, const std::uint8_t* /*pixels*/, const platform::Rgb6* /*palette*/) {}
 
 void present_to_videos(const HeadlessState& /*state*/, std::int64_t /*frame*/) {}
 
