@@ -98,6 +98,16 @@ if ! grep -q 'GPL-2+' "$root/usr/share/doc/korvel/copyright"; then
 fi
 if [[ " ${programs[*]} " == *" korvel-record "* ]]; then
     "$root/usr/bin/korvel-record" --help >/dev/null
+    # A video is written by the recorder built with the video libraries,
+    # which korvel-record finds at its installed place and hands the run to.
+    video_dir=$(mktemp -d)
+    "$root/usr/bin/korvel-record" --clock 11:00:00.00 --passes 1 --webp "$video_dir/check.webp"
+    if [ ! -s "$video_dir/check.webp" ] || ldd "$root/usr/bin/korvel-record" | grep -qE 'libav(codec|format|util)'; then
+        echo "check_package: korvel-record does not hand its videos over, or links the video libraries itself" >&2
+        rm -rf "$video_dir"
+        exit 1
+    fi
+    rm -rf "$video_dir"
 else
     echo "check_package: no korvel-record in this build; its run is skipped" >&2
 fi

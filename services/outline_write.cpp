@@ -130,6 +130,42 @@ void write_untested(std::uint8_t* pixels, const Outline& outline) {
     }
 }
 
+// The whole walk of a circle lying wholly on the screen, no point tested.
+// A step's eight points lie on four rows, two u rows and two v rows from the
+// centre's, at u and v columns from it. The u rows move on by a row at every
+// step and the v rows when v falls, so a step costs its stores and a few
+// additions, where the offsets of each point would cost a dozen more.
+void write_untested_circle(std::uint8_t* pixels, const Outline& outline) {
+    std::uint8_t* const centre = pixels + centre_place(outline);
+    const std::uint8_t colour = outline.colour;
+    WalkPoint point = walk_start(outline.radius);
+    std::uint8_t* below_v = centre + std::ptrdiff_t{point.v} * row;
+    std::uint8_t* above_v = centre - std::ptrdiff_t{point.v} * row;
+    std::uint8_t* below_u = centre;
+    std::uint8_t* above_u = centre;
+    for (;;) {
+        const std::ptrdiff_t u = point.u;
+        const std::ptrdiff_t v = point.v;
+        below_v[u] = colour;
+        below_v[-u] = colour;
+        above_v[u] = colour;
+        above_v[-u] = colour;
+        below_u[v] = colour;
+        below_u[-v] = colour;
+        above_u[v] = colour;
+        above_u[-v] = colour;
+        if (point.u >= point.v) {
+            return;
+        }
+        walk_step(point);
+        const std::ptrdiff_t fall = (v - point.v) * row;
+        below_v -= fall;
+        above_v += fall;
+        below_u += row;
+        above_u -= row;
+    }
+}
+
 // The arcs of one stretch, one bit each, in the order of outline_arcs: the
 // low four are the arcs whose x comes from u, the high four those whose x
 // comes from v.
@@ -338,7 +374,13 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
 template <ScaledAxis axis>
 void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, bool wholly_on_screen) {
     if (tiles == nullptr) {
-        wholly_on_screen ? write_untested<axis>(pixels, outline) : write_clipped<axis, false>(pixels, nullptr, outline);
+        if (!wholly_on_screen) {
+            write_clipped<axis, false>(pixels, nullptr, outline);
+        } else if constexpr (axis == ScaledAxis::none) {
+            write_untested_circle(pixels, outline);
+        } else {
+            write_untested<axis>(pixels, outline);
+        }
     } else {
         wholly_on_screen ? write_untested_marked<axis>(pixels, tiles, outline)
                          : write_clipped<axis, true>(pixels, tiles, outline);

@@ -174,7 +174,7 @@ void leave_run_after_signal() {
     platform::exit_by_signal();
 }
 
-void handle_happening(platform::Happening happening) {
+void act_on_happening(platform::Happening happening) {
     switch (happening) {
     case platform::Happening::nothing: return;
     case platform::Happening::window_closed: leave_run(0);

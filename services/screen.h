@@ -89,6 +89,14 @@ std::string fatal_report(int error_number, CallSite site);
 
 // Acts on what the platform reported: a closed window ends the run, a lost
 // display fails it, a termination signal ends it by that signal.
-void handle_happening(platform::Happening happening);
+void act_on_happening(platform::Happening happening);
+
+// As act_on_happening, for what is nearly always nothing: every pause turn
+// and drawing call asks, so that case costs one test here.
+inline void handle_happening(platform::Happening happening) {
+    if (happening != platform::Happening::nothing) {
+        act_on_happening(happening);
+    }
+}
 
 }  // namespace korvel

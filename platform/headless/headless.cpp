@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/headless/trace_lines.h"
+#include "platform/headless/video_presents.h"
 #include "platform/keys/key_queue.h"
 
 namespace korvel::headless {
@@ -65,22 +66,6 @@ void write_frame(std::FILE* file, std::int64_t frame, const std::uint8_t* pixels
     std::fwrite(pixels, 1, static_cast<std::size_t>(platform::picture_width) * platform::picture_height, file);
 }
 
-void present_to_videos(std::int64_t frame) {
-    if (the_state.pixels != nullptr) {
-        for (VideoRecording* video : {the_state.webm, the_state.mp4}) {
-            if (video != nullptr) {
-                video_present(*video, the_state.pixels, frame);
-            }
-        }
-        if (the_state.webp != nullptr) {
-            webp_present(*the_state.webp, the_state.pixels, frame);
-        }
-    }
-    if (the_state.progress != nullptr) {
-        progress_tick(*the_state.progress, the_state.clock_reads, frame);
-    }
-}
-
 }  // namespace
 
 HeadlessState& state() { return the_state; }
@@ -114,14 +99,7 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     if (the_state.frames_file != nullptr && frame >= the_state.frames_from && frame <= the_state.frames_to) {
         headless::write_frame(the_state.frames_file, frame, pixels);
     }
-    for (headless::VideoRecording* video : {the_state.webm, the_state.mp4}) {
-        if (video != nullptr) {
-            headless::video_begin(*video, pixels, palette, the_state.virtual_us);
-        }
-    }
-    if (the_state.webp != nullptr) {
-        headless::webp_begin(*the_state.webp, pixels, palette, the_state.virtual_us);
-    }
+    headless::begin_videos(the_state, pixels, palette);
     return true;
 }
 
@@ -132,8 +110,11 @@ std::uint8_t* drawn_tiles() { return the_state.keep_tiles ? the_state.tiles.data
 Happening reach_time(std::int64_t virtual_us) {
     the_state.virtual_us = virtual_us;
     constexpr std::int64_t frames_per_second = 60;
-    const std::int64_t frame = virtual_us * frames_per_second / 1000000;
-    if (frame > the_state.frames_presented) {
+    constexpr std::int64_t us_per_second = 1000000;
+    // Past the next frame's boundary, tested without a division, which most
+    // calls (all but one in three or so) would pay for nothing.
+    if (virtual_us * frames_per_second >= (the_state.frames_presented + 1) * us_per_second) {
+        const std::int64_t frame = virtual_us * frames_per_second / us_per_second;
         the_state.frames_presented = frame;
         if (the_state.gif != nullptr && the_state.pixels != nullptr) {
             headless::gif_present(*the_state.gif, the_state.pixels, the_state.changed, frame);
@@ -142,7 +123,10 @@ Happening reach_time(std::int64_t virtual_us) {
             frame <= the_state.frames_to) {
             headless::write_frame(the_state.frames_file, frame, the_state.pixels);
         }
-        headless::present_to_videos(frame);
+        headless::present_to_videos(the_state, frame);
+        if (the_state.progress != nullptr) {
+            headless::progress_tick(*the_state.progress, the_state.clock_reads, frame);
+        }
     }
     return headless::next_happening();
 }

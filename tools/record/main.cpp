@@ -7,6 +7,10 @@
 #include "tools/record/output_place.h"
 #include "tools/record/record_options.h"
 #include "tools/record/recording.h"
+#include "tools/record/video_outputs.h"
+#ifdef KORVEL_VIDEO_RECORDER_NAME
+#include "tools/record/video_recorder.h"
+#endif
 
 int main(int argc, char** argv) {
     korvel::record::hold_closed_standard_streams();
@@ -30,6 +34,11 @@ int main(int argc, char** argv) {
         return korvel::record::exit_bad_usage;
     case korvel::record::ParseOutcome::record: break;
     }
+#ifdef KORVEL_VIDEO_RECORDER_NAME
+    if (korvel::record::asks_for_videos(options)) {
+        return korvel::record::run_video_recorder(argv);
+    }
+#endif
     korvel::record::remove_partial_files_on_signals();
     return korvel::record::record(options, stderr);
 }

@@ -19,6 +19,11 @@ struct VideoOutputs {
     bool webp_open = false;
 };
 
+// Whether the options ask for any video.
+inline bool asks_for_videos(const RecordOptions& options) {
+    return !options.webm_path.empty() || !options.mp4_path.empty() || !options.webp_path.empty();
+}
+
 // Sets up the videos the options ask for, on their open files. False with a
 // message when one cannot be; those set up already are then abandoned.
 bool open_videos(VideoOutputs& videos, const RecordOptions& options, const OutputFile& webm_file,

@@ -1,0 +1,32 @@
+#include "platform/headless/video_presents.h"
+
+#include "platform/headless/headless.h"
+
+namespace korvel::headless {
+
+void begin_videos(const HeadlessState& state, const std::uint8_t* pixels, const platform::Rgb6* palette) {
+    for (VideoRecording* video : {state.webm, state.mp4}) {
+        if (video != nullptr) {
+            video_begin(*video, pixels, palette, state.virtual_us);
+        }
+    }
+    if (state.webp != nullptr) {
+        webp_begin(*state.webp, pixels, palette, state.virtual_us);
+    }
+}
+
+void present_to_videos(const HeadlessState& state, std::int64_t frame) {
+    if (state.pixels == nullptr) {
+        return;
+    }
+    for (VideoRecording* video : {state.webm, state.mp4}) {
+        if (video != nullptr) {
+            video_present(*video, state.pixels, frame);
+        }
+    }
+    if (state.webp != nullptr) {
+        webp_present(*state.webp, state.pixels, frame);
+    }
+}
+
+}  // namespace korvel::headless
