@@ -226,7 +226,11 @@ void close_window() {
     leave_display();
 }
 
-bool refresh_window() {
+namespace {
+
+// One turn of the window inside the display's watch: the change presented
+// first when `present`, then its events. False when the display went away.
+bool window_turn(bool present) {
     DisplayWatch& watch = display_watch();
     if (!window_open(the_window) || !display_callable()) {
         return watch.lost == 0;
@@ -236,26 +240,19 @@ bool refresh_window() {
         return false;
     }
     enter_display();
-    present_changes(the_window);
+    if (present) {
+        present_changes(the_window);
+    }
     handle_window_events(the_window);
     leave_display();
     return true;
 }
 
-bool pump_window() {
-    DisplayWatch& watch = display_watch();
-    if (!window_open(the_window) || !display_callable()) {
-        return watch.lost == 0;
-    }
-    if (setjmp(watch.way_back) != 0) {
-        leave_display();
-        return false;
-    }
-    enter_display();
-    handle_window_events(the_window);
-    leave_display();
-    return true;
-}
+}  // namespace
+
+bool refresh_window() { return window_turn(true); }
+
+bool pump_window() { return window_turn(false); }
 
 void show_window_text(int row, int column, std::string_view text) {
     DisplayWatch& watch = display_watch();
