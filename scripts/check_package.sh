@@ -86,14 +86,14 @@ for program in "${programs[@]}"; do
         exit 1
     fi
 done
-# korvel stays free of FFmpeg's GPL build; korvel-record, which links it,
-# says so in the package's copyright file.
+# korvel stays free of FFmpeg's GPL build; the recorder's video writer, which
+# links it, is named GPL-2+ in the package's copyright file.
 if ldd "$root/usr/bin/korvel" | grep -E 'libav(codec|format|util)'; then
     echo "check_package: korvel links libavcodec, which only korvel-record may" >&2
     exit 1
 fi
-if ! grep -q 'GPL-2+' "$root/usr/share/doc/korvel/copyright"; then
-    echo "check_package: the copyright file does not say that korvel-record is GPL-2+" >&2
+if ! grep -A3 '^Files: usr/libexec/korvel/korvel-record-videos$' "$root/usr/share/doc/korvel/copyright" | grep -q '^License: GPL-2+$'; then
+    echo "check_package: the copyright file does not say that korvel-record-videos is GPL-2+" >&2
     exit 1
 fi
 if [[ " ${programs[*]} " == *" korvel-record "* ]]; then
