@@ -383,3 +383,25 @@ def wayland_compositor_gone_reports_and_waits_calmly(binary):
 @case
 def wayland_weston_gone_under_libdecor_reports_and_waits_calmly(binary):
     check_compositor_gone(binary, Weston(1, desktop=True), shown_on_weston)
+
+
+@case
+def wayland_on_weston_desktop_starts_full_screen_when_asked(binary):
+    # Under libdecor too, --fullscreen starts the window full screen: the
+    # picture at the output's largest whole scale, black all round, no title
+    # bar; Alt+Enter then gives the decorated window.
+    with Weston(1, desktop=True) as weston, korvel_on(weston, binary, arguments=("--fullscreen",)) as run:
+        shown_on_weston(weston, run)
+        run.sleep_until(1.5)  # early in the bloom, while the picture's first row is all black
+        frozen_at = run.elapsed()
+        lines = frozen_by_report(None, run)
+        check_alone_at(binary, weston, weston.PLACE, lines, frozen_at)
+        weston.press("alt+Return")
+        check(wait_until(lambda: (content_corner(weston.shot()) or (0, 0))[1] >= 16, 5, interval=0.2),
+              "Alt+Enter gave no window with a bar above it: the picture's first row at %r" % (
+                  content_corner(weston.shot()),))
+        check(run.alive(), "Alt+Enter ended the run")
+        left, top = content_corner(weston.shot())
+        check_picture_is_a_frame(binary, weston.shot(), left, top, 1, lines, frozen_at)
+        run.type(b"k")
+        check_ended(run, 255)
