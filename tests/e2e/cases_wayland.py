@@ -398,7 +398,7 @@ def wayland_on_weston_desktop_starts_full_screen_when_asked(binary):
         check_alone_at(binary, weston, weston.PLACE, lines, frozen_at)
         weston.press("alt+Return")
         check(wait_until(lambda: (content_corner(weston.shot()) or (0, 0))[1] >= 16, 5, interval=0.2),
-              "Alt+Enter gave no window with a bar above it: the picture's first row at %r" % (
+              "Alt+Enter gave no window with a bar above it: the first black row of 640 at %r" % (
                   content_corner(weston.shot()),))
         check(run.alive(), "Alt+Enter ended the run")
         left, top = content_corner(weston.shot())
