@@ -60,16 +60,22 @@ def check_exact_on(binary, compositor, freeze_at, shown):
         shown(compositor, run)
         run.sleep_until(freeze_at)
         lines = frozen_by_report(None, run)
-        shot = compositor.shot()
-        check((shot.width, shot.height) == compositor.output, "screenshot is %dx%d" % (shot.width, shot.height))
-        left, top, size = compositor.PLACE
-        right, bottom = left + 640 * size, top + 480 * size
-        around = sum(1 for y, row in enumerate(shot.rows) for x, value in enumerate(row)
-                     if value & 0xFFFFFF and not (left <= x < right and top <= y < bottom))
-        check(around == 0, "%d pixels around the picture are not black" % around)
-        check_picture_is_a_frame(binary, shot, left, top, size, lines, freeze_at)
+        check_alone_at(binary, compositor, compositor.PLACE, lines, freeze_at)
         run.type(b"k")
         check_ended(run, 255)
+
+
+def check_alone_at(binary, compositor, place, lines, frozen_at, label=""):
+    """The compositor's output shows the picture of one frame boundary at
+    `place` (left, top, scale), black all around it."""
+    shot = compositor.shot()
+    check((shot.width, shot.height) == compositor.output, "%sscreenshot is %dx%d" % (label, shot.width, shot.height))
+    left, top, size = place
+    right, bottom = left + 640 * size, top + 480 * size
+    around = sum(1 for y, row in enumerate(shot.rows) for x, value in enumerate(row)
+                 if value & 0xFFFFFF and not (left <= x < right and top <= y < bottom))
+    check(around == 0, "%s%d pixels around the picture are not black" % (label, around))
+    check_picture_is_a_frame(binary, shot, left, top, size, lines, frozen_at)
 
 
 def check_exact_at(binary, scale, freeze_at):
@@ -86,9 +92,8 @@ for _scale, _freeze_at in (("1", 3.0), ("2", 3.0), ("1.25", 3.0), ("1.5", WIPE_M
     case(_exact)
 
 
-def korvel_rect(sway):
-    """The window's place on the output in logical pixels (x, y, width,
-    height), from sway's tree."""
+def korvel_node(sway):
+    """korvel's window in sway's tree."""
     def find(node):
         if node.get("app_id") == "korvel":
             return node
@@ -99,7 +104,48 @@ def korvel_rect(sway):
         return None
     found = find(json.loads(sway.run("swaymsg", "-t", "get_tree").stdout))
     check(found, "korvel is not in sway's tree")
+    return found
+
+
+def korvel_rect(sway):
+    """The window's place on the output in logical pixels (x, y, width,
+    height), from sway's tree."""
+    found = korvel_node(sway)
     return tuple(found["rect"][name] for name in ("x", "y", "width", "height"))
+
+
+@case
+def wayland_scale_and_full_screen_from_the_command_line(binary):
+    # On 1920 x 1080 at output scale 1 the window fills the output and the
+    # picture is at 2 in its middle: --scale 1 keeps it at 1 there.
+    # --fullscreen has sway make the window full screen from its first
+    # frame, and Alt+Enter then leaves it; --scale keeps the picture at its
+    # size there too.
+    rows = [
+        (("--scale", "1"), (640, 300, 1)),
+        (("--fullscreen",), Sway.PLACE),
+        (("--fullscreen", "--scale=1"), (640, 300, 1)),
+    ]
+    with Sway(1) as sway:
+        for arguments, place in rows:
+            label = " ".join(arguments) + ": "
+            full = "--fullscreen" in arguments
+            with korvel_on(sway, binary, arguments=arguments) as run:
+                shown_on(sway, run)
+                check(korvel_node(sway)["fullscreen_mode"] == full, "%sfull screen mode %r at the start" % (
+                    label, korvel_node(sway)["fullscreen_mode"]))
+                run.sleep_until(2.0)
+                frozen_at = run.elapsed()
+                lines = frozen_by_report(None, run)
+                check_alone_at(binary, sway, place, lines, frozen_at, label)
+                if full:
+                    sway.type_key("-M", "alt", "-k", "Return", "-m", "alt")
+                    check(wait_until(lambda: korvel_node(sway)["fullscreen_mode"] == 0, 5, interval=0.1),
+                          "%sAlt+Enter did not leave full screen" % label)
+                    check(run.alive(), "%sAlt+Enter ended the run" % label)
+                run.type(b"k")
+                check_ended(run, 255)
+            check(wait_until(lambda: not shells_in(sway), 5, interval=0.1), "%sthe window stayed" % label)
 
 
 @case
@@ -337,3 +383,25 @@ def wayland_compositor_gone_reports_and_waits_calmly(binary):
 @case
 def wayland_weston_gone_under_libdecor_reports_and_waits_calmly(binary):
     check_compositor_gone(binary, Weston(1, desktop=True), shown_on_weston)
+
+
+@case
+def wayland_on_weston_desktop_starts_full_screen_when_asked(binary):
+    # Under libdecor too, --fullscreen starts the window full screen: the
+    # picture at the output's largest whole scale, black all round, no title
+    # bar; Alt+Enter then gives the decorated window.
+    with Weston(1, desktop=True) as weston, korvel_on(weston, binary, arguments=("--fullscreen",)) as run:
+        shown_on_weston(weston, run)
+        run.sleep_until(1.5)  # early in the bloom, while the picture's first row is all black
+        frozen_at = run.elapsed()
+        lines = frozen_by_report(None, run)
+        check_alone_at(binary, weston, weston.PLACE, lines, frozen_at)
+        weston.press("alt+Return")
+        check(wait_until(lambda: (content_corner(weston.shot()) or (0, 0))[1] >= 16, 5, interval=0.2),
+              "Alt+Enter gave no window with a bar above it: the first black row of 640 at %r" % (
+                  content_corner(weston.shot()),))
+        check(run.alive(), "Alt+Enter ended the run")
+        left, top = content_corner(weston.shot())
+        check_picture_is_a_frame(binary, weston.shot(), left, top, 1, lines, frozen_at)
+        run.type(b"k")
+        check_ended(run, 255)

@@ -153,7 +153,7 @@ class Korvel:
     error) or with the given standard streams."""
 
     def __init__(self, binary, env, terminal=True, typed_before=b"", stdin=None, stdout=None, own_session=True,
-                 as_user=(), stderr=None):
+                 as_user=(), stderr=None, arguments=()):
         self.master = None
         self.slave = None
         self._output = bytearray()
@@ -173,7 +173,7 @@ class Korvel:
         # of its own in this session takes them.
         group = {"start_new_session": True} if own_session else {"process_group": 0}
         # `as_user`: a command to run it as another user (setpriv ...).
-        self.proc = subprocess.Popen([*as_user, str(binary)], stdin=stdin, stdout=stdout, stderr=stderr, env=env,
+        self.proc = subprocess.Popen([*as_user, str(binary), *arguments], stdin=stdin, stdout=stdout, stderr=stderr, env=env,
                                      **group)
         if terminal:
             self._reader = threading.Thread(target=self._read_terminal, daemon=True)

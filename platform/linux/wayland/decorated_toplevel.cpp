@@ -4,6 +4,7 @@
 #include <wayland-client.h>
 
 #include "platform/linux/wayland/globals.h"
+#include "platform/linux/wayland/toplevel.h"
 
 namespace korvel::platform {
 namespace {
@@ -29,8 +30,8 @@ void frame_configure(libdecor_frame* frame, libdecor_configuration* configuratio
     state.asked_full_screen = libdecor_configuration_get_window_state(configuration, &window_state) &&
                               (window_state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
     // The frame is told the size the surface will have.
-    libdecor_state* decided =
-        libdecor_state_new(width > 0 ? width : state.logical_width, height > 0 ? height : state.logical_height);
+    const LogicalSize taken = size_to_take(state);
+    libdecor_state* decided = libdecor_state_new(taken.width, taken.height);
     libdecor_frame_commit(frame, decided, configuration);
     libdecor_state_free(decided);
     state.configured = true;

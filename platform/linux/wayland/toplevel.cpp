@@ -166,11 +166,20 @@ void destroy_toplevel(WaylandState& state) {
     state.surface = nullptr;
 }
 
+LogicalSize size_to_take(const WaylandState& state) {
+    const bool leaving = state.full_screen && !state.asked_full_screen;
+    return {state.asked_width > 0 ? state.asked_width : (leaving ? state.windowed_width : state.logical_width),
+            state.asked_height > 0 ? state.asked_height : (leaving ? state.windowed_height : state.logical_height)};
+}
+
 bool apply_size_and_scale(WaylandState& state) {
     const int scale = state.preferred_scale != 0 ? state.preferred_scale : outputs_scale(state.globals);
-    const int width = state.asked_width > 0 ? state.asked_width : state.logical_width;
-    const int height = state.asked_height > 0 ? state.asked_height : state.logical_height;
+    const auto [width, height] = size_to_take(state);
     state.full_screen = state.asked_full_screen;
+    if (!state.full_screen) {
+        state.windowed_width = width;
+        state.windowed_height = height;
+    }
     const SurfaceScale surface = scale_surface(width, height, scale, state.viewport != nullptr);
     if (scale == state.scale && width == state.logical_width && height == state.logical_height &&
         surface.width == state.buffer_width && surface.height == state.buffer_height) {

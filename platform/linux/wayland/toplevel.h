@@ -13,6 +13,16 @@ namespace korvel::platform {
 bool make_toplevel(WaylandState& state);
 void destroy_toplevel(WaylandState& state);
 
+struct LogicalSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size the window takes for what the last configure asked: its own
+// size when the compositor leaves that to it, and out of full screen the
+// size from before (its first one, when it started full screen).
+LogicalSize size_to_take(const WaylandState& state);
+
 // Takes in what the last configures and scale events said: the buffers'
 // physical size, the surface's scale or viewport, the picture's place.
 // True when anything changed (the surface must be drawn whole again).

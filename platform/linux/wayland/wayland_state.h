@@ -123,6 +123,8 @@ struct WaylandState {
     bool asked_full_screen = false;
     int logical_width = picture_width;  // the window's size in logical units
     int logical_height = picture_height;
+    int windowed_width = picture_width;  // its last size out of full screen, for leaving it with no size asked
+    int windowed_height = picture_height;
     int preferred_scale = 0;      // from the fractional-scale protocol, 0 until told
     int scale = whole_scale_120;  // the scale the buffers are made for
 
