@@ -67,6 +67,28 @@ ArcOffsets arc_offsets(std::uint32_t fraction, const WalkPoint& point) {
     return ArcOffsets{wv + hu, wv - hu, -wv + hu, -wv - hu, wu + hv, wu - hv, -wu + hv, -wu - hv};
 }
 
+// As across and upright, from an offset t and its running product F t +
+// 32768: the product grows by F as t grows by 1, and shifted right by 16
+// it is scale_offset(F, t) exactly, without a multiplication a step. (It
+// stays below 2^16 * 2^31.)
+template <ScaledAxis axis>
+constexpr std::ptrdiff_t scaled_across(std::int64_t product, std::int64_t t) {
+    if constexpr (axis == ScaledAxis::horizontal) {
+        return product >> 16;
+    } else {
+        return t;
+    }
+}
+
+template <ScaledAxis axis>
+constexpr std::ptrdiff_t scaled_upright(std::int64_t product, std::int64_t t) {
+    if constexpr (axis == ScaledAxis::vertical) {
+        return (product >> 16) * row;
+    } else {
+        return t * row;
+    }
+}
+
 // The centre's place in the picture; it may lie outside it.
 std::ptrdiff_t centre_place(const Outline& outline) {
     return std::ptrdiff_t{outline.centre_y} * row + outline.centre_x;
@@ -174,6 +196,53 @@ constexpr ArcSet all_arcs = 0xFFU;
 constexpr ArcSet arcs_across_from_u = 0x0FU;
 constexpr ArcSet arcs_across_from_v = 0xF0U;
 
+// Walks from `point` on to step `end`, writing the four arcs whose x comes
+// from u (from_u) or from v, and gives the point at `end`. The walk is kept
+// in 64-bit values of its own, and the scaled offsets as running products.
+template <ScaledAxis axis, bool from_u>
+WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point, int end) {
+    const std::int64_t f = fraction;
+    std::int64_t u = point.u;
+    std::int64_t v = point.v;
+    std::int64_t e = point.e;
+    std::int64_t u_product = f * u + 32768;
+    std::int64_t v_product = f * v + 32768;
+    // The rows of the four points, below and above the centre's.
+    const auto rows_down = [&] {
+        return from_u ? scaled_upright<axis>(v_product, v) : scaled_upright<axis>(u_product, u);
+    };
+    std::ptrdiff_t w = rows_down();
+    std::uint8_t* below = middle + w;
+    std::uint8_t* above = middle - w;
+    for (; u < end; ++u) {
+        const std::ptrdiff_t h = from_u ? scaled_across<axis>(u_product, u) : scaled_across<axis>(v_product, v);
+        below[h] = colour;
+        below[-h] = colour;
+        above[h] = colour;
+        above[-h] = colour;
+        const std::int64_t falls = ~(e >> 63);
+        e += 2 * u + 3 + ((2 - 2 * v) & falls);
+        v += falls;
+        v_product -= f & falls;
+        u_product += f;
+        // Unscaled, the rows move on by a row at every step (from u) or
+        // when v falls (from v); scaled, they are found again.
+        std::ptrdiff_t moved = 0;
+        if constexpr (axis == ScaledAxis::vertical) {
+            const std::ptrdiff_t next = rows_down();
+            moved = next - w;
+            w = next;
+        } else if constexpr (from_u) {
+            moved = row & falls;
+        } else {
+            moved = row;
+        }
+        below += moved;
+        above -= moved;
+    }
+    return WalkPoint{static_cast<int>(u), static_cast<int>(v), e};
+}
+
 // Walks from `point` on to step `end`, writing the arcs of `arcs` at every
 // step, and gives the point at `end`; all of the arcs are on the screen all
 // along. The sets that come up most (all arcs, or the four of one kind) have
@@ -190,23 +259,9 @@ WalkPoint write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint 
             put_all_arcs(pixels, centre, colour, arc_offsets<axis>(fraction, point));
         }
     } else if (arcs == arcs_across_from_u) {
-        for (; point.u < end; walk_step(point)) {
-            const std::ptrdiff_t hu = across<axis>(fraction, point.u);
-            const std::ptrdiff_t wv = upright<axis>(fraction, point.v);
-            pixels[centre + wv + hu] = colour;
-            pixels[centre + wv - hu] = colour;
-            pixels[centre - wv + hu] = colour;
-            pixels[centre - wv - hu] = colour;
-        }
+        return write_four_arcs<axis, true>(pixels + centre, colour, fraction, point, end);
     } else if (arcs == arcs_across_from_v) {
-        for (; point.u < end; walk_step(point)) {
-            const std::ptrdiff_t hv = across<axis>(fraction, point.v);
-            const std::ptrdiff_t wu = upright<axis>(fraction, point.u);
-            pixels[centre + wu + hv] = colour;
-            pixels[centre + wu - hv] = colour;
-            pixels[centre - wu + hv] = colour;
-            pixels[centre - wu - hv] = colour;
-        }
+        return write_four_arcs<axis, false>(pixels + centre, colour, fraction, point, end);
     } else {
         // The same arcs are left out at every step of the stretch, so these
         // tests always go the same way and cost next to nothing.
