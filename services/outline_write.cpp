@@ -160,27 +160,35 @@ void write_untested(std::uint8_t* pixels, const Outline& outline) {
 void write_untested_circle(std::uint8_t* pixels, const Outline& outline) {
     std::uint8_t* const centre = pixels + centre_place(outline);
     const std::uint8_t colour = outline.colour;
-    WalkPoint point = walk_start(outline.radius);
-    std::uint8_t* below_v = centre + std::ptrdiff_t{point.v} * row;
-    std::uint8_t* above_v = centre - std::ptrdiff_t{point.v} * row;
+    // The walk in 64-bit values of its own: u, v and their negatives.
+    std::int64_t u = 0;
+    std::int64_t v = outline.radius;
+    std::int64_t e = 1 - v;
+    std::int64_t left_u = 0;
+    std::int64_t left_v = -v;
+    std::uint8_t* below_v = centre + v * row;
+    std::uint8_t* above_v = centre - v * row;
     std::uint8_t* below_u = centre;
     std::uint8_t* above_u = centre;
     for (;;) {
-        const std::ptrdiff_t u = point.u;
-        const std::ptrdiff_t v = point.v;
         below_v[u] = colour;
-        below_v[-u] = colour;
+        below_v[left_u] = colour;
         above_v[u] = colour;
-        above_v[-u] = colour;
+        above_v[left_u] = colour;
         below_u[v] = colour;
-        below_u[-v] = colour;
+        below_u[left_v] = colour;
         above_u[v] = colour;
-        above_u[-v] = colour;
-        if (point.u >= point.v) {
+        above_u[left_v] = colour;
+        if (u >= v) {
             return;
         }
-        walk_step(point);
-        const std::ptrdiff_t fall = (v - point.v) * row;
+        const std::int64_t falls = ~(e >> 63);
+        e += 2 * u + 3 + ((2 - 2 * v) & falls);
+        v += falls;
+        left_v -= falls;
+        ++u;
+        --left_u;
+        const std::ptrdiff_t fall = row & falls;
         below_v -= fall;
         above_v += fall;
         below_u += row;
