@@ -233,15 +233,18 @@ WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32
         v += falls;
         v_product -= f & falls;
         u_product += f;
-        // Unscaled, the rows move on by a row at every step (from u) or
-        // when v falls (from v); scaled, they are found again.
+        // Unscaled, the rows move on by a row at every step (from v) or
+        // back by one when v falls (from u); scaled, they are found again.
+        // (Only a figure squeezed upright has stretches of the four arcs
+        // from u alone: unscaled, their rows would lie within 240 of the
+        // centre's and the arcs from v with them.)
         std::ptrdiff_t moved = 0;
         if constexpr (axis == ScaledAxis::vertical) {
             const std::ptrdiff_t next = rows_down();
             moved = next - w;
             w = next;
         } else if constexpr (from_u) {
-            moved = row & falls;
+            moved = -(row & falls);
         } else {
             moved = row;
         }
