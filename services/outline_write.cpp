@@ -136,22 +136,6 @@ void put_all_arcs(std::uint8_t* pixels, std::ptrdiff_t centre, std::uint8_t colo
     }
 }
 
-// The whole walk of a figure lying wholly on the screen, no point tested.
-template <ScaledAxis axis>
-void write_untested(std::uint8_t* pixels, const Outline& outline) {
-    const std::ptrdiff_t centre = centre_place(outline);
-    const std::uint8_t colour = outline.colour;
-    const std::uint32_t fraction = outline.fraction;
-    WalkPoint point = walk_start(outline.radius);
-    for (;;) {
-        put_all_arcs(pixels, centre, colour, arc_offsets<axis>(fraction, point));
-        if (point.u >= point.v) {
-            return;
-        }
-        walk_step(point);
-    }
-}
-
 // The whole walk of a circle lying wholly on the screen, no point tested.
 // A step's eight points lie on four rows, two u rows and two v rows from the
 // centre's, at u and v columns from it. The u rows move on by a row at every
@@ -254,6 +238,57 @@ WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32
     return WalkPoint{static_cast<int>(u), static_cast<int>(v), e};
 }
 
+// As write_four_arcs, writing all eight arcs.
+template <ScaledAxis axis>
+WalkPoint write_eight_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point,
+                           int end) {
+    const std::int64_t f = fraction;
+    std::int64_t u = point.u;
+    std::int64_t v = point.v;
+    std::int64_t e = point.e;
+    std::int64_t u_product = f * u + 32768;
+    std::int64_t v_product = f * v + 32768;
+    // The four rows of a step's points: v rows and u rows from the centre's.
+    std::ptrdiff_t wv = scaled_upright<axis>(v_product, v);
+    std::ptrdiff_t wu = scaled_upright<axis>(u_product, u);
+    std::uint8_t* below_v = middle + wv;
+    std::uint8_t* above_v = middle - wv;
+    std::uint8_t* below_u = middle + wu;
+    std::uint8_t* above_u = middle - wu;
+    for (; u < end; ++u) {
+        const std::ptrdiff_t hu = scaled_across<axis>(u_product, u);
+        const std::ptrdiff_t hv = scaled_across<axis>(v_product, v);
+        below_v[hu] = colour;
+        below_v[-hu] = colour;
+        above_v[hu] = colour;
+        above_v[-hu] = colour;
+        below_u[hv] = colour;
+        below_u[-hv] = colour;
+        above_u[hv] = colour;
+        above_u[-hv] = colour;
+        const std::int64_t falls = ~(e >> 63);
+        e += 2 * u + 3 + ((2 - 2 * v) & falls);
+        v += falls;
+        v_product -= f & falls;
+        u_product += f;
+        if constexpr (axis == ScaledAxis::vertical) {
+            wv = scaled_upright<axis>(v_product, v);
+            wu = scaled_upright<axis>(u_product, u + 1);
+            below_v = middle + wv;
+            above_v = middle - wv;
+            below_u = middle + wu;
+            above_u = middle - wu;
+        } else {
+            const std::ptrdiff_t fall = row & falls;
+            below_v -= fall;
+            above_v += fall;
+            below_u += row;
+            above_u -= row;
+        }
+    }
+    return WalkPoint{static_cast<int>(u), static_cast<int>(v), e};
+}
+
 // Walks from `point` on to step `end`, writing the arcs of `arcs` at every
 // step, and gives the point at `end`; all of the arcs are on the screen all
 // along. The sets that come up most (all arcs, or the four of one kind) have
@@ -266,9 +301,7 @@ WalkPoint write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint 
     const std::uint8_t colour = outline.colour;
     const std::uint32_t fraction = outline.fraction;
     if (arcs == all_arcs) {
-        for (; point.u < end; walk_step(point)) {
-            put_all_arcs(pixels, centre, colour, arc_offsets<axis>(fraction, point));
-        }
+        return write_eight_arcs<axis>(pixels + centre, colour, fraction, point, end);
     } else if (arcs == arcs_across_from_u) {
         return write_four_arcs<axis, true>(pixels + centre, colour, fraction, point, end);
     } else if (arcs == arcs_across_from_v) {
@@ -365,7 +398,8 @@ void write_stretch_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& 
     }
 }
 
-// As write_untested, marking blocks from each step whose u is a multiple of
+// The whole walk of a figure lying wholly on the screen, no point tested,
+// marking blocks from each step whose u is a multiple of
 // marked_block to the next, and the last.
 template <ScaledAxis axis>
 void write_untested_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
@@ -445,7 +479,10 @@ void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline,
         } else if constexpr (axis == ScaledAxis::none) {
             write_untested_circle(pixels, outline);
         } else {
-            write_untested<axis>(pixels, outline);
+            const WalkPoint last =
+                write_eight_arcs<axis>(pixels + centre_place(outline), outline.colour, outline.fraction,
+                                       walk_start(outline.radius), last_walk_step(outline.radius));
+            put_all_arcs(pixels, centre_place(outline), outline.colour, arc_offsets<axis>(outline.fraction, last));
         }
     } else {
         wholly_on_screen ? write_untested_marked<axis>(pixels, tiles, outline)
