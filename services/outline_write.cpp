@@ -238,6 +238,57 @@ WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32
     return WalkPoint{static_cast<int>(u), static_cast<int>(v), e};
 }
 
+// As write_four_arcs over steps `first` to `last` (before the walk's last
+// one), walked backwards from `last`. Before the last step the walk keeps
+// e = (u + 1)^2 + v (v - 1) - R^2, and v at u - 1 is v + 1 exactly when
+// (u - 1)^2 + v (v + 1) < R^2, that is when e - 4u + 2v < 0; e then loses
+// 2u + 1 and, when v rises, gains 2v. A wipe draws figure after figure of
+// radii one apart over much the same pixels, more of them than the first
+// level of the cache holds: walking the figures of odd radius backwards
+// comes first to the pixels the figure before came to last, while they are
+// still held.
+template <ScaledAxis axis, bool from_u>
+void write_four_arcs_backwards(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, int radius, int first,
+                               int last) {
+    const WalkPoint start = walk_point_before_last(radius, last);
+    const std::int64_t f = fraction;
+    std::int64_t u = start.u;
+    std::int64_t v = start.v;
+    std::int64_t e = start.e;
+    std::int64_t u_product = f * u + 32768;
+    std::int64_t v_product = f * v + 32768;
+    const auto rows_down = [&] {
+        return from_u ? scaled_upright<axis>(v_product, v) : scaled_upright<axis>(u_product, u);
+    };
+    std::ptrdiff_t w = rows_down();
+    std::uint8_t* below = middle + w;
+    std::uint8_t* above = middle - w;
+    for (; u >= first; --u) {
+        const std::ptrdiff_t h = from_u ? scaled_across<axis>(u_product, u) : scaled_across<axis>(v_product, v);
+        below[h] = colour;
+        below[-h] = colour;
+        above[h] = colour;
+        above[-h] = colour;
+        const std::int64_t rises = (e - 4 * u + 2 * v) >> 63;
+        e += (2 * v & rises) - (2 * u + 1);
+        v -= rises;
+        v_product += f & rises;
+        u_product -= f;
+        std::ptrdiff_t moved = 0;
+        if constexpr (axis == ScaledAxis::vertical) {
+            const std::ptrdiff_t next = rows_down();
+            moved = next - w;
+            w = next;
+        } else if constexpr (from_u) {
+            moved = row & rises;
+        } else {
+            moved = -row;
+        }
+        below += moved;
+        above -= moved;
+    }
+}
+
 // As write_four_arcs, writing all eight arcs.
 template <ScaledAxis axis>
 WalkPoint write_eight_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point,
@@ -457,6 +508,18 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
             }
         }
         if (arcs == 0) {
+            continue;
+        }
+        if (!marking && outline.radius % 2 != 0 && (arcs == arcs_across_from_u || arcs == arcs_across_from_v)) {
+            std::uint8_t* const middle = pixels + centre_place(outline);
+            if (arcs == arcs_across_from_u) {
+                write_four_arcs_backwards<axis, true>(middle, outline.colour, outline.fraction, outline.radius, begin,
+                                                      end - 1);
+            } else {
+                write_four_arcs_backwards<axis, false>(middle, outline.colour, outline.fraction, outline.radius, begin,
+                                                       end - 1);
+            }
+            point.u = -1;  // not a step of the walk: the next stretch finds its start
             continue;
         }
         if (point.u != begin) {
