@@ -188,11 +188,23 @@ constexpr ArcSet all_arcs = 0xFFU;
 constexpr ArcSet arcs_across_from_u = 0x0FU;
 constexpr ArcSet arcs_across_from_v = 0xF0U;
 
-// Walks from `point` on to step `end`, writing the four arcs whose x comes
-// from u (from_u) or from v, and gives the point at `end`. The walk is kept
-// in 64-bit values of its own, and the scaled offsets as running products.
-template <ScaledAxis axis, bool from_u>
-WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point, int end) {
+// Walks from `point` to step `stop`, writing the four arcs whose x comes
+// from u (from_u) or from v, and gives the point it stops at: forwards up
+// to `stop` (not written), or backwards down to `stop` (written). The walk
+// is kept in 64-bit values of its own, and the scaled offsets as running
+// products.
+//
+// Before the walk's last step it keeps e = (u + 1)^2 + v (v - 1) - R^2,
+// and v at u - 1 is v + 1 exactly when (u - 1)^2 + v (v + 1) < R^2, that
+// is when e - 4u + 2v < 0; a step back then takes 2u + 1 from e and, when
+// v rises, adds 2v. A wipe draws figure after figure of radii one apart
+// over much the same pixels, more of them than the first level of the
+// cache holds: walking the stretches of figures of odd radius backwards
+// comes first to the pixels the figure before came to last, while they are
+// still held.
+template <ScaledAxis axis, bool from_u, bool backwards = false>
+WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point,
+                          int stop) {
     const std::int64_t f = fraction;
     std::int64_t u = point.u;
     std::int64_t v = point.v;
@@ -206,87 +218,50 @@ WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32
     std::ptrdiff_t w = rows_down();
     std::uint8_t* below = middle + w;
     std::uint8_t* above = middle - w;
-    for (; u < end; ++u) {
+    while (backwards ? u >= stop : u < stop) {
         const std::ptrdiff_t h = from_u ? scaled_across<axis>(u_product, u) : scaled_across<axis>(v_product, v);
         below[h] = colour;
         below[-h] = colour;
         above[h] = colour;
         above[-h] = colour;
-        const std::int64_t falls = ~(e >> 63);
-        e += 2 * u + 3 + ((2 - 2 * v) & falls);
-        v += falls;
-        v_product -= f & falls;
-        u_product += f;
-        // Unscaled, the rows move on by a row at every step (from v) or
-        // back by one when v falls (from u); scaled, they are found again.
-        // (Only a figure squeezed upright has stretches of the four arcs
-        // from u alone: unscaled, their rows would lie within 240 of the
-        // centre's and the arcs from v with them.)
+        // The mask of v's move, all ones when it moves (down forwards, up
+        // backwards), and the move of u.
+        std::int64_t moves = 0;
+        if constexpr (backwards) {
+            moves = (e - 4 * u + 2 * v) >> 63;
+            e += (2 * v & moves) - (2 * u + 1);
+            v -= moves;
+            v_product += f & moves;
+            u_product -= f;
+            --u;
+        } else {
+            moves = ~(e >> 63);
+            e += 2 * u + 3 + ((2 - 2 * v) & moves);
+            v += moves;
+            v_product -= f & moves;
+            u_product += f;
+            ++u;
+        }
+        // Unscaled, the rows move on by a row at every step (from v) or by
+        // one towards the centre's when v falls (from u); scaled, they are
+        // found again. (Only a figure squeezed upright has stretches of the
+        // four arcs from u alone: unscaled, their rows would lie within 240
+        // of the centre's and the arcs from v with them.)
+        constexpr std::ptrdiff_t ahead = backwards ? -row : row;
         std::ptrdiff_t moved = 0;
         if constexpr (axis == ScaledAxis::vertical) {
             const std::ptrdiff_t next = rows_down();
             moved = next - w;
             w = next;
         } else if constexpr (from_u) {
-            moved = -(row & falls);
+            moved = -(ahead & moves);
         } else {
-            moved = row;
+            moved = ahead;
         }
         below += moved;
         above -= moved;
     }
     return WalkPoint{static_cast<int>(u), static_cast<int>(v), e};
-}
-
-// As write_four_arcs over steps `first` to `last` (before the walk's last
-// one), walked backwards from `last`. Before the last step the walk keeps
-// e = (u + 1)^2 + v (v - 1) - R^2, and v at u - 1 is v + 1 exactly when
-// (u - 1)^2 + v (v + 1) < R^2, that is when e - 4u + 2v < 0; e then loses
-// 2u + 1 and, when v rises, gains 2v. A wipe draws figure after figure of
-// radii one apart over much the same pixels, more of them than the first
-// level of the cache holds: walking the figures of odd radius backwards
-// comes first to the pixels the figure before came to last, while they are
-// still held.
-template <ScaledAxis axis, bool from_u>
-void write_four_arcs_backwards(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, int radius, int first,
-                               int last) {
-    const WalkPoint start = walk_point_before_last(radius, last);
-    const std::int64_t f = fraction;
-    std::int64_t u = start.u;
-    std::int64_t v = start.v;
-    std::int64_t e = start.e;
-    std::int64_t u_product = f * u + 32768;
-    std::int64_t v_product = f * v + 32768;
-    const auto rows_down = [&] {
-        return from_u ? scaled_upright<axis>(v_product, v) : scaled_upright<axis>(u_product, u);
-    };
-    std::ptrdiff_t w = rows_down();
-    std::uint8_t* below = middle + w;
-    std::uint8_t* above = middle - w;
-    for (; u >= first; --u) {
-        const std::ptrdiff_t h = from_u ? scaled_across<axis>(u_product, u) : scaled_across<axis>(v_product, v);
-        below[h] = colour;
-        below[-h] = colour;
-        above[h] = colour;
-        above[-h] = colour;
-        const std::int64_t rises = (e - 4 * u + 2 * v) >> 63;
-        e += (2 * v & rises) - (2 * u + 1);
-        v -= rises;
-        v_product += f & rises;
-        u_product -= f;
-        std::ptrdiff_t moved = 0;
-        if constexpr (axis == ScaledAxis::vertical) {
-            const std::ptrdiff_t next = rows_down();
-            moved = next - w;
-            w = next;
-        } else if constexpr (from_u) {
-            moved = row & rises;
-        } else {
-            moved = -row;
-        }
-        below += moved;
-        above -= moved;
-    }
 }
 
 // As write_four_arcs, writing all eight arcs.
@@ -353,19 +328,20 @@ WalkPoint write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint 
     const std::uint32_t fraction = outline.fraction;
     if (arcs == all_arcs) {
         return write_eight_arcs<axis>(pixels + centre, colour, fraction, point, end);
-    } else if (arcs == arcs_across_from_u) {
+    }
+    if (arcs == arcs_across_from_u) {
         return write_four_arcs<axis, true>(pixels + centre, colour, fraction, point, end);
-    } else if (arcs == arcs_across_from_v) {
+    }
+    if (arcs == arcs_across_from_v) {
         return write_four_arcs<axis, false>(pixels + centre, colour, fraction, point, end);
-    } else {
-        // The same arcs are left out at every step of the stretch, so these
-        // tests always go the same way and cost next to nothing.
-        for (; point.u < end; walk_step(point)) {
-            const ArcOffsets offsets = arc_offsets<axis>(fraction, point);
-            for (std::size_t arc = 0; arc < offsets.size(); ++arc) {
-                if ((arcs >> arc & 1U) != 0) {
-                    pixels[centre + offsets[arc]] = colour;
-                }
+    }
+    // The same arcs are left out at every step of the stretch, so these
+    // tests always go the same way and cost next to nothing.
+    for (; point.u < end; walk_step(point)) {
+        const ArcOffsets offsets = arc_offsets<axis>(fraction, point);
+        for (std::size_t arc = 0; arc < offsets.size(); ++arc) {
+            if ((arcs >> arc & 1U) != 0) {
+                pixels[centre + offsets[arc]] = colour;
             }
         }
     }
@@ -512,12 +488,11 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
         }
         if (!marking && outline.radius % 2 != 0 && (arcs == arcs_across_from_u || arcs == arcs_across_from_v)) {
             std::uint8_t* const middle = pixels + centre_place(outline);
+            const WalkPoint last = walk_point_before_last(outline.radius, end - 1);
             if (arcs == arcs_across_from_u) {
-                write_four_arcs_backwards<axis, true>(middle, outline.colour, outline.fraction, outline.radius, begin,
-                                                      end - 1);
+                write_four_arcs<axis, true, true>(middle, outline.colour, outline.fraction, last, begin);
             } else {
-                write_four_arcs_backwards<axis, false>(middle, outline.colour, outline.fraction, outline.radius, begin,
-                                                       end - 1);
+                write_four_arcs<axis, false, true>(middle, outline.colour, outline.fraction, last, begin);
             }
             point.u = -1;  // not a step of the walk: the next stretch finds its start
             continue;
