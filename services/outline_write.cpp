@@ -67,6 +67,28 @@ ArcOffsets arc_offsets(std::uint32_t fraction, const WalkPoint& point) {
     return ArcOffsets{wv + hu, wv - hu, -wv + hu, -wv - hu, wu + hv, wu - hv, -wu + hv, -wu - hv};
 }
 
+// As across and upright, from an offset t and its running product F t +
+// 32768: the product grows by F as t grows by 1, and shifted right by 16
+// it is scale_offset(F, t) exactly, without a multiplication a step. (It
+// stays below 2^16 * 2^31.)
+template <ScaledAxis axis>
+constexpr std::ptrdiff_t scaled_across(std::int64_t product, std::int64_t t) {
+    if constexpr (axis == ScaledAxis::horizontal) {
+        return product >> 16;
+    } else {
+        return t;
+    }
+}
+
+template <ScaledAxis axis>
+constexpr std::ptrdiff_t scaled_upright(std::int64_t product, std::int64_t t) {
+    if constexpr (axis == ScaledAxis::vertical) {
+        return (product >> 16) * row;
+    } else {
+        return t * row;
+    }
+}
+
 // The centre's place in the picture; it may lie outside it.
 std::ptrdiff_t centre_place(const Outline& outline) {
     return std::ptrdiff_t{outline.centre_y} * row + outline.centre_x;
@@ -114,22 +136,6 @@ void put_all_arcs(std::uint8_t* pixels, std::ptrdiff_t centre, std::uint8_t colo
     }
 }
 
-// The whole walk of a figure lying wholly on the screen, no point tested.
-template <ScaledAxis axis>
-void write_untested(std::uint8_t* pixels, const Outline& outline) {
-    const std::ptrdiff_t centre = centre_place(outline);
-    const std::uint8_t colour = outline.colour;
-    const std::uint32_t fraction = outline.fraction;
-    WalkPoint point = walk_start(outline.radius);
-    for (;;) {
-        put_all_arcs(pixels, centre, colour, arc_offsets<axis>(fraction, point));
-        if (point.u >= point.v) {
-            return;
-        }
-        walk_step(point);
-    }
-}
-
 // The whole walk of a circle lying wholly on the screen, no point tested.
 // A step's eight points lie on four rows, two u rows and two v rows from the
 // centre's, at u and v columns from it. The u rows move on by a row at every
@@ -138,27 +144,35 @@ void write_untested(std::uint8_t* pixels, const Outline& outline) {
 void write_untested_circle(std::uint8_t* pixels, const Outline& outline) {
     std::uint8_t* const centre = pixels + centre_place(outline);
     const std::uint8_t colour = outline.colour;
-    WalkPoint point = walk_start(outline.radius);
-    std::uint8_t* below_v = centre + std::ptrdiff_t{point.v} * row;
-    std::uint8_t* above_v = centre - std::ptrdiff_t{point.v} * row;
+    // The walk in 64-bit values of its own: u, v and their negatives.
+    std::int64_t u = 0;
+    std::int64_t v = outline.radius;
+    std::int64_t e = 1 - v;
+    std::int64_t left_u = 0;
+    std::int64_t left_v = -v;
+    std::uint8_t* below_v = centre + v * row;
+    std::uint8_t* above_v = centre - v * row;
     std::uint8_t* below_u = centre;
     std::uint8_t* above_u = centre;
     for (;;) {
-        const std::ptrdiff_t u = point.u;
-        const std::ptrdiff_t v = point.v;
         below_v[u] = colour;
-        below_v[-u] = colour;
+        below_v[left_u] = colour;
         above_v[u] = colour;
-        above_v[-u] = colour;
+        above_v[left_u] = colour;
         below_u[v] = colour;
-        below_u[-v] = colour;
+        below_u[left_v] = colour;
         above_u[v] = colour;
-        above_u[-v] = colour;
-        if (point.u >= point.v) {
+        above_u[left_v] = colour;
+        if (u >= v) {
             return;
         }
-        walk_step(point);
-        const std::ptrdiff_t fall = (v - point.v) * row;
+        const std::int64_t falls = ~(e >> 63);
+        e += 2 * u + 3 + ((2 - 2 * v) & falls);
+        v += falls;
+        left_v -= falls;
+        ++u;
+        --left_u;
+        const std::ptrdiff_t fall = row & falls;
         below_v -= fall;
         above_v += fall;
         below_u += row;
@@ -174,6 +188,133 @@ constexpr ArcSet all_arcs = 0xFFU;
 constexpr ArcSet arcs_across_from_u = 0x0FU;
 constexpr ArcSet arcs_across_from_v = 0xF0U;
 
+// Walks from `point` to step `stop`, writing the four arcs whose x comes
+// from u (from_u) or from v, and gives the point it stops at: forwards up
+// to `stop` (not written), or backwards down to `stop` (written). The walk
+// is kept in 64-bit values of its own, and the scaled offsets as running
+// products.
+//
+// Before the walk's last step it keeps e = (u + 1)^2 + v (v - 1) - R^2,
+// and v at u - 1 is v + 1 exactly when (u - 1)^2 + v (v + 1) < R^2, that
+// is when e - 4u + 2v < 0; a step back then takes 2u + 1 from e and, when
+// v rises, adds 2v. A wipe draws figure after figure of radii one apart
+// over much the same pixels, more of them than the first level of the
+// cache holds: walking the stretches of figures of odd radius backwards
+// comes first to the pixels the figure before came to last, while they are
+// still held.
+template <ScaledAxis axis, bool from_u, bool backwards = false>
+WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point,
+                          int stop) {
+    const std::int64_t f = fraction;
+    std::int64_t u = point.u;
+    std::int64_t v = point.v;
+    std::int64_t e = point.e;
+    std::int64_t u_product = f * u + 32768;
+    std::int64_t v_product = f * v + 32768;
+    // The rows of the four points, below and above the centre's.
+    const auto rows_down = [&] {
+        return from_u ? scaled_upright<axis>(v_product, v) : scaled_upright<axis>(u_product, u);
+    };
+    std::ptrdiff_t w = rows_down();
+    std::uint8_t* below = middle + w;
+    std::uint8_t* above = middle - w;
+    while (backwards ? u >= stop : u < stop) {
+        const std::ptrdiff_t h = from_u ? scaled_across<axis>(u_product, u) : scaled_across<axis>(v_product, v);
+        below[h] = colour;
+        below[-h] = colour;
+        above[h] = colour;
+        above[-h] = colour;
+        // The mask of v's move, all ones when it moves (down forwards, up
+        // backwards), and the move of u.
+        std::int64_t moves = 0;
+        if constexpr (backwards) {
+            moves = (e - 4 * u + 2 * v) >> 63;
+            e += (2 * v & moves) - (2 * u + 1);
+            v -= moves;
+            v_product += f & moves;
+            u_product -= f;
+            --u;
+        } else {
+            moves = ~(e >> 63);
+            e += 2 * u + 3 + ((2 - 2 * v) & moves);
+            v += moves;
+            v_product -= f & moves;
+            u_product += f;
+            ++u;
+        }
+        // Unscaled, the rows move on by a row at every step (from v) or by
+        // one towards the centre's when v falls (from u); scaled, they are
+        // found again. (Only a figure squeezed upright has stretches of the
+        // four arcs from u alone: unscaled, their rows would lie within 240
+        // of the centre's and the arcs from v with them.)
+        constexpr std::ptrdiff_t ahead = backwards ? -row : row;
+        std::ptrdiff_t moved = 0;
+        if constexpr (axis == ScaledAxis::vertical) {
+            const std::ptrdiff_t next = rows_down();
+            moved = next - w;
+            w = next;
+        } else if constexpr (from_u) {
+            moved = -(ahead & moves);
+        } else {
+            moved = ahead;
+        }
+        below += moved;
+        above -= moved;
+    }
+    return WalkPoint{static_cast<int>(u), static_cast<int>(v), e};
+}
+
+// As write_four_arcs, writing all eight arcs.
+template <ScaledAxis axis>
+WalkPoint write_eight_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point,
+                           int end) {
+    const std::int64_t f = fraction;
+    std::int64_t u = point.u;
+    std::int64_t v = point.v;
+    std::int64_t e = point.e;
+    std::int64_t u_product = f * u + 32768;
+    std::int64_t v_product = f * v + 32768;
+    // The four rows of a step's points: v rows and u rows from the centre's.
+    std::ptrdiff_t wv = scaled_upright<axis>(v_product, v);
+    std::ptrdiff_t wu = scaled_upright<axis>(u_product, u);
+    std::uint8_t* below_v = middle + wv;
+    std::uint8_t* above_v = middle - wv;
+    std::uint8_t* below_u = middle + wu;
+    std::uint8_t* above_u = middle - wu;
+    for (; u < end; ++u) {
+        const std::ptrdiff_t hu = scaled_across<axis>(u_product, u);
+        const std::ptrdiff_t hv = scaled_across<axis>(v_product, v);
+        below_v[hu] = colour;
+        below_v[-hu] = colour;
+        above_v[hu] = colour;
+        above_v[-hu] = colour;
+        below_u[hv] = colour;
+        below_u[-hv] = colour;
+        above_u[hv] = colour;
+        above_u[-hv] = colour;
+        const std::int64_t falls = ~(e >> 63);
+        e += 2 * u + 3 + ((2 - 2 * v) & falls);
+        v += falls;
+        v_product -= f & falls;
+        u_product += f;
+        if constexpr (axis == ScaledAxis::vertical) {
+            wv = scaled_upright<axis>(v_product, v);
+            wu = scaled_upright<axis>(u_product, u + 1);
+            below_v = middle + wv;
+            above_v = middle - wv;
+            below_u = middle + wu;
+            above_u = middle - wu;
+        } else {
+            const std::ptrdiff_t fall = row & falls;
+            below_v -= fall;
+            above_v += fall;
+            below_u += row;
+            above_u -= row;
+        }
+    }
+    return WalkPoint{static_cast<int>(u), static_cast<int>(v), e};
+}
+
 // Walks from `point` on to step `end`, writing the arcs of `arcs` at every
 // step, and gives the point at `end`; all of the arcs are on the screen all
 // along. The sets that come up most (all arcs, or the four of one kind) have
@@ -186,36 +327,21 @@ WalkPoint write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint 
     const std::uint8_t colour = outline.colour;
     const std::uint32_t fraction = outline.fraction;
     if (arcs == all_arcs) {
-        for (; point.u < end; walk_step(point)) {
-            put_all_arcs(pixels, centre, colour, arc_offsets<axis>(fraction, point));
-        }
-    } else if (arcs == arcs_across_from_u) {
-        for (; point.u < end; walk_step(point)) {
-            const std::ptrdiff_t hu = across<axis>(fraction, point.u);
-            const std::ptrdiff_t wv = upright<axis>(fraction, point.v);
-            pixels[centre + wv + hu] = colour;
-            pixels[centre + wv - hu] = colour;
-            pixels[centre - wv + hu] = colour;
-            pixels[centre - wv - hu] = colour;
-        }
-    } else if (arcs == arcs_across_from_v) {
-        for (; point.u < end; walk_step(point)) {
-            const std::ptrdiff_t hv = across<axis>(fraction, point.v);
-            const std::ptrdiff_t wu = upright<axis>(fraction, point.u);
-            pixels[centre + wu + hv] = colour;
-            pixels[centre + wu - hv] = colour;
-            pixels[centre - wu + hv] = colour;
-            pixels[centre - wu - hv] = colour;
-        }
-    } else {
-        // The same arcs are left out at every step of the stretch, so these
-        // tests always go the same way and cost next to nothing.
-        for (; point.u < end; walk_step(point)) {
-            const ArcOffsets offsets = arc_offsets<axis>(fraction, point);
-            for (std::size_t arc = 0; arc < offsets.size(); ++arc) {
-                if ((arcs >> arc & 1U) != 0) {
-                    pixels[centre + offsets[arc]] = colour;
-                }
+        return write_eight_arcs<axis>(pixels + centre, colour, fraction, point, end);
+    }
+    if (arcs == arcs_across_from_u) {
+        return write_four_arcs<axis, true>(pixels + centre, colour, fraction, point, end);
+    }
+    if (arcs == arcs_across_from_v) {
+        return write_four_arcs<axis, false>(pixels + centre, colour, fraction, point, end);
+    }
+    // The same arcs are left out at every step of the stretch, so these
+    // tests always go the same way and cost next to nothing.
+    for (; point.u < end; walk_step(point)) {
+        const ArcOffsets offsets = arc_offsets<axis>(fraction, point);
+        for (std::size_t arc = 0; arc < offsets.size(); ++arc) {
+            if ((arcs >> arc & 1U) != 0) {
+                pixels[centre + offsets[arc]] = colour;
             }
         }
     }
@@ -299,7 +425,8 @@ void write_stretch_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& 
     }
 }
 
-// As write_untested, marking blocks from each step whose u is a multiple of
+// The whole walk of a figure lying wholly on the screen, no point tested,
+// marking blocks from each step whose u is a multiple of
 // marked_block to the next, and the last.
 template <ScaledAxis axis>
 void write_untested_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
@@ -359,6 +486,17 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
         if (arcs == 0) {
             continue;
         }
+        if (!marking && outline.radius % 2 != 0 && (arcs == arcs_across_from_u || arcs == arcs_across_from_v)) {
+            std::uint8_t* const middle = pixels + centre_place(outline);
+            const WalkPoint last = walk_point_before_last(outline.radius, end - 1);
+            if (arcs == arcs_across_from_u) {
+                write_four_arcs<axis, true, true>(middle, outline.colour, outline.fraction, last, begin);
+            } else {
+                write_four_arcs<axis, false, true>(middle, outline.colour, outline.fraction, last, begin);
+            }
+            point.u = -1;  // not a step of the walk: the next stretch finds its start
+            continue;
+        }
         if (point.u != begin) {
             point = walk_point_before_last(outline.radius, begin);
         }
@@ -379,7 +517,10 @@ void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline,
         } else if constexpr (axis == ScaledAxis::none) {
             write_untested_circle(pixels, outline);
         } else {
-            write_untested<axis>(pixels, outline);
+            const WalkPoint last =
+                write_eight_arcs<axis>(pixels + centre_place(outline), outline.colour, outline.fraction,
+                                       walk_start(outline.radius), last_walk_step(outline.radius));
+            put_all_arcs(pixels, centre_place(outline), outline.colour, arc_offsets<axis>(outline.fraction, last));
         }
     } else {
         wholly_on_screen ? write_untested_marked<axis>(pixels, tiles, outline)
