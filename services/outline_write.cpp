@@ -74,18 +74,18 @@ ArcOffsets arc_offsets(std::uint32_t fraction, const WalkPoint& point) {
 template <ScaledAxis axis>
 constexpr std::ptrdiff_t scaled_across(std::int64_t product, std::int64_t t) {
     if constexpr (axis == ScaledAxis::horizontal) {
-        return product >> 16;
+        return static_cast<std::ptrdiff_t>(product >> 16);
     } else {
-        return t;
+        return static_cast<std::ptrdiff_t>(t);
     }
 }
 
 template <ScaledAxis axis>
 constexpr std::ptrdiff_t scaled_upright(std::int64_t product, std::int64_t t) {
     if constexpr (axis == ScaledAxis::vertical) {
-        return (product >> 16) * row;
+        return static_cast<std::ptrdiff_t>(product >> 16) * row;
     } else {
-        return t * row;
+        return static_cast<std::ptrdiff_t>(t) * row;
     }
 }
 
@@ -254,7 +254,7 @@ WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32
             moved = next - w;
             w = next;
         } else if constexpr (from_u) {
-            moved = -(ahead & moves);
+            moved = -static_cast<std::ptrdiff_t>(ahead & moves);
         } else {
             moved = ahead;
         }
