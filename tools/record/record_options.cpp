@@ -1,6 +1,7 @@
 #include "tools/record/record_options.h"
 
 #include <charconv>
+#include <utility>
 
 #include "tools/record/output_place.h"
 #include "tools/record/same_file.h"
@@ -108,18 +109,9 @@ struct Given {
     bool timed = false;
 };
 
-// A refusal; control characters from the command line (a newline above all)
-// are shown as '?', so that the message stays one line and does nothing to
-// the terminal.
-ParseResult bad(std::string message) {
-    for (char& c : message) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7F) {
-            c = '?';
-        }
-    }
-    return ParseResult{ParseOutcome::bad, std::move(message)};
-}
+// A refusal, kept to one line whatever the command line holds (a newline
+// above all).
+ParseResult bad(std::string message) { return ParseResult{ParseOutcome::bad, one_line(std::move(message))}; }
 
 // Checks what the options say together.
 ParseResult check_together(const Given& given, RecordOptions& options) {
@@ -292,5 +284,15 @@ ParseResult parse_record_options(const std::vector<std::string_view>& arguments,
 }
 
 std::string_view record_usage() { return usage_text; }
+
+std::string one_line(std::string message) {
+    for (char& c : message) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F) {
+            c = '?';
+        }
+    }
+    return message;
+}
 
 }  // namespace korvel::record

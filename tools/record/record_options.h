@@ -49,4 +49,8 @@ bool parse_time_of_day(std::string_view text, platform::TimeOfDay& time);
 
 std::string_view record_usage();
 
+// `message` as one line that does nothing to a terminal, whatever the names
+// in it hold: control characters are shown as '?'.
+std::string one_line(std::string message);
+
 }  // namespace korvel::record

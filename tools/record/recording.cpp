@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/headless/gif_frames.h"
 #include "platform/headless/headless.h"
@@ -42,15 +43,8 @@ void start_as_fresh_process() {
     pacing_state() = PacingState{};
 }
 
-// One line, whatever the names in it hold: control characters are shown as '?'.
 void say(std::FILE* errors, std::string message) {
-    for (char& c : message) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7F) {
-            c = '?';
-        }
-    }
-    std::fprintf(errors, "korvel-record: %s\n", message.c_str());
+    std::fprintf(errors, "korvel-record: %s\n", one_line(std::move(message)).c_str());
 }
 
 // The first line of the fatal report the show wrote.
