@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "services/ellipse.h"
 #include "services/outline_clip.h"
@@ -519,35 +520,36 @@ template <ScaledAxis axis, bool marking>
 void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
     const int last_step = last_walk_step(outline.radius);
     const std::array<StepRange, 8> steps = arc_steps_on_screen(outline, axis_fractions(outline), last_step);
-    // The steps at which some arc comes onto the screen or leaves it.
-    std::array<int, 16> cuts{};
-    std::size_t cut_count = 0;
-    for (const StepRange& range : steps) {
-        if (range.first <= range.last) {
-            cuts[cut_count++] = range.first;
-            cuts[cut_count++] = range.last + 1;
-        }
-    }
-    // Sixteen cuts at most: sorted by insertion.
-    for (std::size_t i = 1; i < cut_count; ++i) {
-        const int cut = cuts[i];
-        std::size_t j = i;
-        for (; j > 0 && cuts[j - 1] > cut; --j) {
-            cuts[j] = cuts[j - 1];
-        }
-        cuts[j] = cut;
+    // Each arc's steps on the screen, from `from` up to `to` (not included);
+    // none at all for an arc that never comes onto it.
+    constexpr int never = std::numeric_limits<int>::max();
+    std::array<int, 8> from{};
+    std::array<int, 8> to{};
+    int cut = never;
+    for (std::size_t arc = 0; arc < steps.size(); ++arc) {
+        const bool shown = steps[arc].first <= steps[arc].last;
+        from[arc] = shown ? steps[arc].first : never;
+        to[arc] = shown ? steps[arc].last + 1 : never;
+        cut = std::min(cut, from[arc]);
     }
 
+    // The walk is cut into stretches at the steps where some arc comes onto
+    // the screen or leaves it, found one after the other as the least of the
+    // arcs' next cuts (a few at most: the tests go the same way, cut after
+    // cut, where sorting them would not).
     WalkPoint point = walk_start(outline.radius);
-    for (std::size_t i = 0; i + 1 < cut_count; ++i) {
-        const int begin = cuts[i];
-        const int end = cuts[i + 1];
+    while (cut != never) {
+        const int begin = cut;
+        int end = never;
+        for (std::size_t arc = 0; arc < steps.size(); ++arc) {
+            const int next_cut = from[arc] > begin ? from[arc] : (to[arc] > begin ? to[arc] : never);
+            end = std::min(end, next_cut);
+        }
         ArcSet arcs = 0;
         for (std::size_t arc = 0; arc < steps.size(); ++arc) {
-            if (begin < end && steps[arc].first <= begin && steps[arc].last >= end - 1) {
-                arcs |= 1U << arc;
-            }
+            arcs |= static_cast<ArcSet>(from[arc] <= begin && to[arc] >= end) << arc;
         }
+        cut = end;
         if (arcs == 0) {
             continue;
         }
