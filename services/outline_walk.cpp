@@ -42,10 +42,11 @@ std::int64_t least_v_reaching(std::int64_t n) {
 }  // namespace
 
 int last_walk_step(int radius) {
-    // The least u with 2u^2 + u >= R^2, starting from the real root.
+    // The least u with 2u^2 + u >= R^2 lies within one of R / sqrt(2) - 1/4;
+    // 46341 / 65536 is 1 / sqrt(2) to within 2^-17, so the estimate below is
+    // at most a step or two away from it for any radius.
     const std::int64_t target = square(radius);
-    const double root = (std::sqrt(1.0 + 8.0 * static_cast<double>(target)) - 1.0) / 4.0;
-    auto u = static_cast<std::int64_t>(root);
+    std::int64_t u = (std::int64_t{radius} * 46341) >> 16;
     while (u > 0 && (u - 1) * (2 * (u - 1) + 1) >= target) {
         --u;
     }
@@ -64,7 +65,18 @@ WalkPoint last_walk_point(int radius, int last_step) {
     if (last_step == 0) {
         return walk_start(radius);
     }
-    WalkPoint point = walk_point_before_last(radius, last_step - 1);
+    // At the step before the last one v lies just above u: the least v with
+    // v (v + 1) >= R^2 - u^2 is found from u by a step or two.
+    const std::int64_t u = last_step - 1;
+    const std::int64_t reach = square(radius) - square(u);
+    std::int64_t v = u;
+    while (v > 0 && (v - 1) * v >= reach) {
+        --v;
+    }
+    while (v * (v + 1) < reach) {
+        ++v;
+    }
+    WalkPoint point{static_cast<int>(u), static_cast<int>(v), square(u + 1) + v * (v - 1) - square(radius)};
     walk_step(point);
     return point;
 }

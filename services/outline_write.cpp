@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "services/ellipse.h"
 #include "services/outline_clip.h"
@@ -28,6 +29,12 @@ namespace korvel {
 namespace {
 
 constexpr std::ptrdiff_t row = screen_width;
+
+// A figure's eight arcs touch some 5.7 R lines of the picture, more than the
+// first level of the cache holds (768 lines of 64 bytes on the machines the
+// figures were measured on) from about this radius; below it, walking
+// backwards gains nothing and costs a closed form.
+constexpr int radius_beyond_first_cache = 128;
 
 // The horizontal offset, in pixels, and the vertical offset, in places of
 // the picture (rows of screen_width), of an offset t along the walk.
@@ -136,6 +143,48 @@ void put_all_arcs(std::uint8_t* pixels, std::ptrdiff_t centre, std::uint8_t colo
     }
 }
 
+// The walk's test of v's move, kept so that the test of one step leads to
+// the next by one addition and one choice between two sums: the walk's own
+// form, e += 2u + 3 + (2 - 2v when v falls), puts v's move into the next
+// test through v itself, and a branch on the move (as good as random along
+// much of the walk) costs more than the step. On a move the test grows by
+// `added`, else by `kept`; both grow by 2 a step, and `added` by 2 more on
+// a move.
+//
+// Forwards the test is e itself, and v falls when it is >= 0. Backwards,
+// before the walk's last step, where e = (u + 1)^2 + v (v - 1) - R^2: v at
+// u - 1 is v + 1 exactly when (u - 1)^2 + v (v + 1) < R^2, that is when
+// e - 4u + 2v < 0, and a step back takes 2u + 1 from e and, when v rises,
+// adds 2v; the test is e - 4u + 2v.
+struct StepTest {
+    std::int64_t test;
+    std::int64_t kept;
+    std::int64_t added;
+};
+
+template <bool backwards>
+constexpr StepTest step_test(std::int64_t u, std::int64_t v, std::int64_t e) {
+    return backwards ? StepTest{e - 4 * u + 2 * v, 3 - 2 * u, 5 - 2 * u + 2 * v}
+                     : StepTest{e, 2 * u + 3, 2 * u + 5 - 2 * v};
+}
+
+// The e of the walk at (u, v), from its test there.
+template <bool backwards>
+constexpr std::int64_t walk_e(const StepTest& step, std::int64_t u, std::int64_t v) {
+    return backwards ? step.test + 4 * u - 2 * v : step.test;
+}
+
+// Takes the test on by one step; gives 1 when v moves at it (falls
+// forwards, rises backwards), else 0.
+template <bool backwards>
+inline std::int64_t take_step(StepTest& step) {
+    const std::int64_t move = (backwards ? step.test < 0 : step.test >= 0) ? 1 : 0;
+    step.test = move != 0 ? step.test + step.added : step.test + step.kept;
+    step.kept += 2;
+    step.added += 2 + 2 * move;
+    return move;
+}
+
 // The whole walk of a circle lying wholly on the screen, no point tested.
 // A step's eight points lie on four rows, two u rows and two v rows from the
 // centre's, at u and v columns from it. The u rows move on by a row at every
@@ -147,13 +196,13 @@ void write_untested_circle(std::uint8_t* pixels, const Outline& outline) {
     // The walk in 64-bit values of its own: u, v and their negatives.
     std::int64_t u = 0;
     std::int64_t v = outline.radius;
-    std::int64_t e = 1 - v;
     std::int64_t left_u = 0;
     std::int64_t left_v = -v;
     std::uint8_t* below_v = centre + v * row;
     std::uint8_t* above_v = centre - v * row;
     std::uint8_t* below_u = centre;
     std::uint8_t* above_u = centre;
+    StepTest step = step_test<false>(0, v, 1 - v);
     for (;;) {
         below_v[u] = colour;
         below_v[left_u] = colour;
@@ -166,8 +215,7 @@ void write_untested_circle(std::uint8_t* pixels, const Outline& outline) {
         if (u >= v) {
             return;
         }
-        const std::int64_t falls = ~(e >> 63);
-        e += 2 * u + 3 + ((2 - 2 * v) & falls);
+        const std::int64_t falls = -take_step<false>(step);
         v += falls;
         left_v -= falls;
         ++u;
@@ -194,10 +242,7 @@ constexpr ArcSet arcs_across_from_v = 0xF0U;
 // is kept in 64-bit values of its own, and the scaled offsets as running
 // products.
 //
-// Before the walk's last step it keeps e = (u + 1)^2 + v (v - 1) - R^2,
-// and v at u - 1 is v + 1 exactly when (u - 1)^2 + v (v + 1) < R^2, that
-// is when e - 4u + 2v < 0; a step back then takes 2u + 1 from e and, when
-// v rises, adds 2v. A wipe draws figure after figure of radii one apart
+// A wipe draws figure after figure of radii one apart
 // over much the same pixels, more of them than the first level of the
 // cache holds: walking the stretches of figures of odd radius backwards
 // comes first to the pixels the figure before came to last, while they are
@@ -208,7 +253,6 @@ WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32
     const std::int64_t f = fraction;
     std::int64_t u = point.u;
     std::int64_t v = point.v;
-    std::int64_t e = point.e;
     std::int64_t u_product = f * u + 32768;
     std::int64_t v_product = f * v + 32768;
     // The rows of the four points, below and above the centre's.
@@ -218,25 +262,21 @@ WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32
     std::ptrdiff_t w = rows_down();
     std::uint8_t* below = middle + w;
     std::uint8_t* above = middle - w;
+    StepTest step = step_test<backwards>(u, v, point.e);
     while (backwards ? u >= stop : u < stop) {
         const std::ptrdiff_t h = from_u ? scaled_across<axis>(u_product, u) : scaled_across<axis>(v_product, v);
         below[h] = colour;
         below[-h] = colour;
         above[h] = colour;
         above[-h] = colour;
-        // The mask of v's move, all ones when it moves (down forwards, up
-        // backwards), and the move of u.
-        std::int64_t moves = 0;
+        // The mask of v's move, all ones when it moves, and the move of u.
+        const std::int64_t moves = -take_step<backwards>(step);
         if constexpr (backwards) {
-            moves = (e - 4 * u + 2 * v) >> 63;
-            e += (2 * v & moves) - (2 * u + 1);
             v -= moves;
             v_product += f & moves;
             u_product -= f;
             --u;
         } else {
-            moves = ~(e >> 63);
-            e += 2 * u + 3 + ((2 - 2 * v) & moves);
             v += moves;
             v_product -= f & moves;
             u_product += f;
@@ -261,17 +301,17 @@ WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32
         below += moved;
         above -= moved;
     }
-    return WalkPoint{static_cast<int>(u), static_cast<int>(v), e};
+    return WalkPoint{static_cast<int>(u), static_cast<int>(v), walk_e<backwards>(step, u, v)};
 }
 
-// As write_four_arcs, writing all eight arcs.
-template <ScaledAxis axis>
+// As write_four_arcs, writing the arcs of `arcs` from all four rows of a
+// step (all eight, or those of a figure cut by an edge or two).
+template <ScaledAxis axis, ArcSet arcs = all_arcs, bool backwards = false>
 WalkPoint write_eight_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point,
-                           int end) {
+                           int stop) {
     const std::int64_t f = fraction;
     std::int64_t u = point.u;
     std::int64_t v = point.v;
-    std::int64_t e = point.e;
     std::int64_t u_product = f * u + 32768;
     std::int64_t v_product = f * v + 32768;
     // The four rows of a step's points: v rows and u rows from the centre's.
@@ -281,38 +321,53 @@ WalkPoint write_eight_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint3
     std::uint8_t* above_v = middle - wv;
     std::uint8_t* below_u = middle + wu;
     std::uint8_t* above_u = middle - wu;
-    for (; u < end; ++u) {
+    StepTest step = step_test<backwards>(u, v, point.e);
+    while (backwards ? u >= stop : u < stop) {
         const std::ptrdiff_t hu = scaled_across<axis>(u_product, u);
         const std::ptrdiff_t hv = scaled_across<axis>(v_product, v);
-        below_v[hu] = colour;
-        below_v[-hu] = colour;
-        above_v[hu] = colour;
-        above_v[-hu] = colour;
-        below_u[hv] = colour;
-        below_u[-hv] = colour;
-        above_u[hv] = colour;
-        above_u[-hv] = colour;
-        const std::int64_t falls = ~(e >> 63);
-        e += 2 * u + 3 + ((2 - 2 * v) & falls);
-        v += falls;
-        v_product -= f & falls;
-        u_product += f;
+        const auto put = [colour](std::uint8_t* place, bool wanted) {
+            if (wanted) {
+                *place = colour;
+            }
+        };
+        put(below_v + hu, (arcs & 0x01U) != 0);
+        put(below_v - hu, (arcs & 0x02U) != 0);
+        put(above_v + hu, (arcs & 0x04U) != 0);
+        put(above_v - hu, (arcs & 0x08U) != 0);
+        put(below_u + hv, (arcs & 0x10U) != 0);
+        put(below_u - hv, (arcs & 0x20U) != 0);
+        put(above_u + hv, (arcs & 0x40U) != 0);
+        put(above_u - hv, (arcs & 0x80U) != 0);
+        // v's move, all ones when it moves (down forwards, up backwards).
+        const std::int64_t moves = -take_step<backwards>(step);
+        constexpr std::ptrdiff_t ahead = backwards ? -row : row;
+        if constexpr (backwards) {
+            v -= moves;
+            v_product += f & moves;
+            u_product -= f;
+            --u;
+        } else {
+            v += moves;
+            v_product -= f & moves;
+            u_product += f;
+            ++u;
+        }
         if constexpr (axis == ScaledAxis::vertical) {
             wv = scaled_upright<axis>(v_product, v);
-            wu = scaled_upright<axis>(u_product, u + 1);
+            wu = scaled_upright<axis>(u_product, u);
             below_v = middle + wv;
             above_v = middle - wv;
             below_u = middle + wu;
             above_u = middle - wu;
         } else {
-            const std::ptrdiff_t fall = row & falls;
-            below_v -= fall;
-            above_v += fall;
-            below_u += row;
-            above_u -= row;
+            const std::ptrdiff_t moved = ahead & moves;
+            below_v -= moved;
+            above_v += moved;
+            below_u += ahead;
+            above_u -= ahead;
         }
     }
-    return WalkPoint{static_cast<int>(u), static_cast<int>(v), e};
+    return WalkPoint{static_cast<int>(u), static_cast<int>(v), walk_e<backwards>(step, u, v)};
 }
 
 // Walks from `point` on to step `end`, writing the arcs of `arcs` at every
@@ -326,14 +381,25 @@ WalkPoint write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint 
     const std::ptrdiff_t centre = centre_place(outline);
     const std::uint8_t colour = outline.colour;
     const std::uint32_t fraction = outline.fraction;
-    if (arcs == all_arcs) {
-        return write_eight_arcs<axis>(pixels + centre, colour, fraction, point, end);
-    }
-    if (arcs == arcs_across_from_u) {
-        return write_four_arcs<axis, true>(pixels + centre, colour, fraction, point, end);
-    }
-    if (arcs == arcs_across_from_v) {
-        return write_four_arcs<axis, false>(pixels + centre, colour, fraction, point, end);
+    std::uint8_t* const middle = pixels + centre;
+    switch (arcs) {
+    case all_arcs: return write_eight_arcs<axis>(middle, colour, fraction, point, end);
+    case arcs_across_from_u: return write_four_arcs<axis, true>(middle, colour, fraction, point, end);
+    case arcs_across_from_v: return write_four_arcs<axis, false>(middle, colour, fraction, point, end);
+    // One edge cuts two arcs off (the right, the left, the bottom, the top).
+    case 0xAFU: return write_eight_arcs<axis, 0xAFU>(middle, colour, fraction, point, end);
+    case 0x5FU: return write_eight_arcs<axis, 0x5FU>(middle, colour, fraction, point, end);
+    case 0xFCU: return write_eight_arcs<axis, 0xFCU>(middle, colour, fraction, point, end);
+    case 0xF3U: return write_eight_arcs<axis, 0xF3U>(middle, colour, fraction, point, end);
+    // Two edges, or one edge through the middle of the arcs' rows.
+    case 0xACU: return write_eight_arcs<axis, 0xACU>(middle, colour, fraction, point, end);
+    case 0xAAU: return write_eight_arcs<axis, 0xAAU>(middle, colour, fraction, point, end);
+    case 0xCCU: return write_eight_arcs<axis, 0xCCU>(middle, colour, fraction, point, end);
+    case 0x5CU: return write_eight_arcs<axis, 0x5CU>(middle, colour, fraction, point, end);
+    case 0xA3U: return write_eight_arcs<axis, 0xA3U>(middle, colour, fraction, point, end);
+    case 0x33U: return write_eight_arcs<axis, 0x33U>(middle, colour, fraction, point, end);
+    case 0x55U: return write_eight_arcs<axis, 0x55U>(middle, colour, fraction, point, end);
+    default: break;
     }
     // The same arcs are left out at every step of the stretch, so these
     // tests always go the same way and cost next to nothing.
@@ -454,42 +520,47 @@ template <ScaledAxis axis, bool marking>
 void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
     const int last_step = last_walk_step(outline.radius);
     const std::array<StepRange, 8> steps = arc_steps_on_screen(outline, axis_fractions(outline), last_step);
-    // The steps at which some arc comes onto the screen or leaves it.
-    std::array<int, 16> cuts{};
-    std::size_t cut_count = 0;
-    for (const StepRange& range : steps) {
-        if (range.first <= range.last) {
-            cuts[cut_count++] = range.first;
-            cuts[cut_count++] = range.last + 1;
-        }
-    }
-    // Sixteen cuts at most: sorted by insertion.
-    for (std::size_t i = 1; i < cut_count; ++i) {
-        const int cut = cuts[i];
-        std::size_t j = i;
-        for (; j > 0 && cuts[j - 1] > cut; --j) {
-            cuts[j] = cuts[j - 1];
-        }
-        cuts[j] = cut;
+    // Each arc's steps on the screen, from `from` up to `to` (not included);
+    // none at all for an arc that never comes onto it.
+    constexpr int never = std::numeric_limits<int>::max();
+    std::array<int, 8> from{};
+    std::array<int, 8> to{};
+    int cut = never;
+    for (std::size_t arc = 0; arc < steps.size(); ++arc) {
+        const bool shown = steps[arc].first <= steps[arc].last;
+        from[arc] = shown ? steps[arc].first : never;
+        to[arc] = shown ? steps[arc].last + 1 : never;
+        cut = std::min(cut, from[arc]);
     }
 
+    // The walk is cut into stretches at the steps where some arc comes onto
+    // the screen or leaves it, found one after the other as the least of the
+    // arcs' next cuts (a few at most: the tests go the same way, cut after
+    // cut, where sorting them would not).
     WalkPoint point = walk_start(outline.radius);
-    for (std::size_t i = 0; i + 1 < cut_count; ++i) {
-        const int begin = cuts[i];
-        const int end = cuts[i + 1];
+    while (cut != never) {
+        const int begin = cut;
+        int end = never;
+        for (std::size_t arc = 0; arc < steps.size(); ++arc) {
+            const int next_cut = from[arc] > begin ? from[arc] : (to[arc] > begin ? to[arc] : never);
+            end = std::min(end, next_cut);
+        }
         ArcSet arcs = 0;
         for (std::size_t arc = 0; arc < steps.size(); ++arc) {
-            if (begin < end && steps[arc].first <= begin && steps[arc].last >= end - 1) {
-                arcs |= 1U << arc;
-            }
+            arcs |= static_cast<ArcSet>(from[arc] <= begin && to[arc] >= end) << arc;
         }
+        cut = end;
         if (arcs == 0) {
             continue;
         }
-        if (!marking && outline.radius % 2 != 0 && (arcs == arcs_across_from_u || arcs == arcs_across_from_v)) {
+        if (!marking && outline.radius % 2 != 0 &&
+            ((arcs == all_arcs && outline.radius > radius_beyond_first_cache) || arcs == arcs_across_from_u ||
+             arcs == arcs_across_from_v)) {
             std::uint8_t* const middle = pixels + centre_place(outline);
             const WalkPoint last = walk_point_before_last(outline.radius, end - 1);
-            if (arcs == arcs_across_from_u) {
+            if (arcs == all_arcs) {
+                write_eight_arcs<axis, all_arcs, true>(middle, outline.colour, outline.fraction, last, begin);
+            } else if (arcs == arcs_across_from_u) {
                 write_four_arcs<axis, true, true>(middle, outline.colour, outline.fraction, last, begin);
             } else {
                 write_four_arcs<axis, false, true>(middle, outline.colour, outline.fraction, last, begin);
@@ -509,11 +580,26 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
     put_eight_tested(pixels, tiles, outline, last_walk_point(outline.radius, last_step));
 }
 
+// The whole walk of a figure lying wholly on the screen, no point tested,
+// from its last point back to its first (see write_four_arcs for why).
+template <ScaledAxis axis>
+void write_untested_backwards(std::uint8_t* pixels, const Outline& outline) {
+    const int last_step = last_walk_step(outline.radius);
+    const WalkPoint last = last_walk_point(outline.radius, last_step);
+    put_all_arcs(pixels, centre_place(outline), outline.colour, arc_offsets<axis>(outline.fraction, last));
+    if (last_step > 0) {
+        write_eight_arcs<axis, all_arcs, true>(pixels + centre_place(outline), outline.colour, outline.fraction,
+                                               walk_point_before_last(outline.radius, last_step - 1), 0);
+    }
+}
+
 template <ScaledAxis axis>
 void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, bool wholly_on_screen) {
     if (tiles == nullptr) {
         if (!wholly_on_screen) {
             write_clipped<axis, false>(pixels, nullptr, outline);
+        } else if (outline.radius % 2 != 0 && outline.radius > radius_beyond_first_cache) {
+            write_untested_backwards<axis>(pixels, outline);
         } else if constexpr (axis == ScaledAxis::none) {
             write_untested_circle(pixels, outline);
         } else {

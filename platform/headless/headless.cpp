@@ -68,6 +68,11 @@ void write_frame(std::FILE* file, std::int64_t frame, const std::uint8_t* pixels
 
 }  // namespace
 
+bool frames_taken(const HeadlessState& state) {
+    return state.gif != nullptr || state.frames_file != nullptr || state.webm != nullptr || state.mp4 != nullptr ||
+           state.webp != nullptr || state.progress != nullptr;
+}
+
 HeadlessState& state() { return the_state; }
 
 void reset() { the_state = HeadlessState{}; }
@@ -112,8 +117,11 @@ Happening reach_time(std::int64_t virtual_us) {
     constexpr std::int64_t frames_per_second = 60;
     constexpr std::int64_t us_per_second = 1000000;
     // Past the next frame's boundary, tested without a division, which most
-    // calls (all but one in three or so) would pay for nothing.
-    if (virtual_us * frames_per_second >= (the_state.frames_presented + 1) * us_per_second) {
+    // calls (all but one in three or so) would pay for nothing; and only
+    // where something takes the frames, as the boundaries come too unevenly
+    // for the test to be foreseen.
+    if (headless::frames_taken(the_state) &&
+        virtual_us * frames_per_second >= (the_state.frames_presented + 1) * us_per_second) {
         const std::int64_t frame = virtual_us * frames_per_second / us_per_second;
         the_state.frames_presented = frame;
         if (the_state.gif != nullptr && the_state.pixels != nullptr) {
