@@ -360,7 +360,7 @@ WalkPoint write_eight_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint3
             below_u = middle + wu;
             above_u = middle - wu;
         } else {
-            const std::ptrdiff_t moved = ahead & moves;
+            const auto moved = static_cast<std::ptrdiff_t>(ahead & moves);
             below_v -= moved;
             above_v += moved;
             below_u += ahead;
