@@ -185,6 +185,24 @@ inline std::int64_t take_step(StepTest& step) {
     return move;
 }
 
+// Takes u, v and their running products on by one step, forwards or
+// backwards, given the mask of v's move (all ones when v moves).
+template <bool backwards>
+inline void step_values(std::int64_t& u, std::int64_t& v, std::int64_t& u_product, std::int64_t& v_product,
+                        std::int64_t f, std::int64_t moves) {
+    if constexpr (backwards) {
+        v -= moves;
+        v_product += f & moves;
+        u_product -= f;
+        --u;
+    } else {
+        v += moves;
+        v_product -= f & moves;
+        u_product += f;
+        ++u;
+    }
+}
+
 // The whole walk of a circle lying wholly on the screen, no point tested.
 // A step's eight points lie on four rows, two u rows and two v rows from the
 // centre's, at u and v columns from it. The u rows move on by a row at every
@@ -271,17 +289,7 @@ WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32
         above[-h] = colour;
         // The mask of v's move, all ones when it moves, and the move of u.
         const std::int64_t moves = -take_step<backwards>(step);
-        if constexpr (backwards) {
-            v -= moves;
-            v_product += f & moves;
-            u_product -= f;
-            --u;
-        } else {
-            v += moves;
-            v_product -= f & moves;
-            u_product += f;
-            ++u;
-        }
+        step_values<backwards>(u, v, u_product, v_product, f, moves);
         // Unscaled, the rows move on by a row at every step (from v) or by
         // one towards the centre's when v falls (from u); scaled, they are
         // found again. (Only a figure squeezed upright has stretches of the
@@ -341,17 +349,7 @@ WalkPoint write_eight_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint3
         // v's move, all ones when it moves (down forwards, up backwards).
         const std::int64_t moves = -take_step<backwards>(step);
         constexpr std::ptrdiff_t ahead = backwards ? -row : row;
-        if constexpr (backwards) {
-            v -= moves;
-            v_product += f & moves;
-            u_product -= f;
-            --u;
-        } else {
-            v += moves;
-            v_product -= f & moves;
-            u_product += f;
-            ++u;
-        }
+        step_values<backwards>(u, v, u_product, v_product, f, moves);
         if constexpr (axis == ScaledAxis::vertical) {
             wv = scaled_upright<axis>(v_product, v);
             wu = scaled_upright<axis>(u_product, u);
