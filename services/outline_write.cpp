@@ -7,7 +7,8 @@
 // that land.
 //
 // The walking loops are compiled once for each scaled axis, so that the
-// axis without scaling costs no multiplication.
+// axis without scaling costs no multiplication, and once for each of the
+// sets of arcs that edges leave most often, so that a step tests no arc.
 //
 // Where a display compares the picture tile by tile, the walk also marks
 // the tiles its points fall in, a block of steps at a time, from the points
