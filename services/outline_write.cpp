@@ -186,21 +186,33 @@ inline std::int64_t take_step(StepTest& step) {
     return move;
 }
 
-// Takes u, v and their running products on by one step, forwards or
-// backwards, given the mask of v's move (all ones when v moves).
+// u and v of a walk in 64-bit values of their own, with the running
+// products of the scaled offsets (see scaled_across).
+struct WalkValues {
+    std::int64_t u;
+    std::int64_t v;
+    std::int64_t u_product;
+    std::int64_t v_product;
+};
+
+constexpr WalkValues walk_values(std::int64_t f, const WalkPoint& point) {
+    return WalkValues{point.u, point.v, f * point.u + 32768, f * point.v + 32768};
+}
+
+// Takes the values on by one step, forwards or backwards, given the mask of
+// v's move (all ones when v moves).
 template <bool backwards>
-inline void step_values(std::int64_t& u, std::int64_t& v, std::int64_t& u_product, std::int64_t& v_product,
-                        std::int64_t f, std::int64_t moves) {
+inline void step_values(WalkValues& at, std::int64_t f, std::int64_t moves) {
     if constexpr (backwards) {
-        v -= moves;
-        v_product += f & moves;
-        u_product -= f;
-        --u;
+        at.v -= moves;
+        at.v_product += f & moves;
+        at.u_product -= f;
+        --at.u;
     } else {
-        v += moves;
-        v_product -= f & moves;
-        u_product += f;
-        ++u;
+        at.v += moves;
+        at.v_product -= f & moves;
+        at.u_product += f;
+        ++at.u;
     }
 }
 
@@ -261,36 +273,33 @@ constexpr ArcSet arcs_across_from_v = 0xF0U;
 // is kept in 64-bit values of its own, and the scaled offsets as running
 // products.
 //
-// A wipe draws figure after figure of radii one apart
-// over much the same pixels, more of them than the first level of the
-// cache holds: walking the stretches of figures of odd radius backwards
-// comes first to the pixels the figure before came to last, while they are
-// still held.
+// A wipe draws figure after figure of radii one apart over much the same
+// pixels, more of them than the first level of the cache holds: walking the
+// stretches of figures of odd radius backwards comes first to the pixels the
+// figure before came to last, while they are still held.
 template <ScaledAxis axis, bool from_u, bool backwards = false>
 WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point,
                           int stop) {
     const std::int64_t f = fraction;
-    std::int64_t u = point.u;
-    std::int64_t v = point.v;
-    std::int64_t u_product = f * u + 32768;
-    std::int64_t v_product = f * v + 32768;
+    WalkValues at = walk_values(f, point);
     // The rows of the four points, below and above the centre's.
     const auto rows_down = [&] {
-        return from_u ? scaled_upright<axis>(v_product, v) : scaled_upright<axis>(u_product, u);
+        return from_u ? scaled_upright<axis>(at.v_product, at.v) : scaled_upright<axis>(at.u_product, at.u);
     };
     std::ptrdiff_t w = rows_down();
     std::uint8_t* below = middle + w;
     std::uint8_t* above = middle - w;
-    StepTest step = step_test<backwards>(u, v, point.e);
-    while (backwards ? u >= stop : u < stop) {
-        const std::ptrdiff_t h = from_u ? scaled_across<axis>(u_product, u) : scaled_across<axis>(v_product, v);
+    StepTest step = step_test<backwards>(at.u, at.v, point.e);
+    while (backwards ? at.u >= stop : at.u < stop) {
+        const std::ptrdiff_t h =
+            from_u ? scaled_across<axis>(at.u_product, at.u) : scaled_across<axis>(at.v_product, at.v);
         below[h] = colour;
         below[-h] = colour;
         above[h] = colour;
         above[-h] = colour;
         // The mask of v's move, all ones when it moves, and the move of u.
         const std::int64_t moves = -take_step<backwards>(step);
-        step_values<backwards>(u, v, u_product, v_product, f, moves);
+        step_values<backwards>(at, f, moves);
         // Unscaled, the rows move on by a row at every step (from v) or by
         // one towards the centre's when v falls (from u); scaled, they are
         // found again. (Only a figure squeezed upright has stretches of the
@@ -310,7 +319,7 @@ WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32
         below += moved;
         above -= moved;
     }
-    return WalkPoint{static_cast<int>(u), static_cast<int>(v), walk_e<backwards>(step, u, v)};
+    return WalkPoint{static_cast<int>(at.u), static_cast<int>(at.v), walk_e<backwards>(step, at.u, at.v)};
 }
 
 // As write_four_arcs, writing the arcs of `arcs` from all four rows of a
@@ -319,21 +328,18 @@ template <ScaledAxis axis, ArcSet arcs = all_arcs, bool backwards = false>
 WalkPoint write_eight_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point,
                            int stop) {
     const std::int64_t f = fraction;
-    std::int64_t u = point.u;
-    std::int64_t v = point.v;
-    std::int64_t u_product = f * u + 32768;
-    std::int64_t v_product = f * v + 32768;
+    WalkValues at = walk_values(f, point);
     // The four rows of a step's points: v rows and u rows from the centre's.
-    std::ptrdiff_t wv = scaled_upright<axis>(v_product, v);
-    std::ptrdiff_t wu = scaled_upright<axis>(u_product, u);
+    std::ptrdiff_t wv = scaled_upright<axis>(at.v_product, at.v);
+    std::ptrdiff_t wu = scaled_upright<axis>(at.u_product, at.u);
     std::uint8_t* below_v = middle + wv;
     std::uint8_t* above_v = middle - wv;
     std::uint8_t* below_u = middle + wu;
     std::uint8_t* above_u = middle - wu;
-    StepTest step = step_test<backwards>(u, v, point.e);
-    while (backwards ? u >= stop : u < stop) {
-        const std::ptrdiff_t hu = scaled_across<axis>(u_product, u);
-        const std::ptrdiff_t hv = scaled_across<axis>(v_product, v);
+    StepTest step = step_test<backwards>(at.u, at.v, point.e);
+    while (backwards ? at.u >= stop : at.u < stop) {
+        const std::ptrdiff_t hu = scaled_across<axis>(at.u_product, at.u);
+        const std::ptrdiff_t hv = scaled_across<axis>(at.v_product, at.v);
         const auto put = [colour](std::uint8_t* place, bool wanted) {
             if (wanted) {
                 *place = colour;
@@ -350,10 +356,10 @@ WalkPoint write_eight_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint3
         // v's move, all ones when it moves (down forwards, up backwards).
         const std::int64_t moves = -take_step<backwards>(step);
         constexpr std::ptrdiff_t ahead = backwards ? -row : row;
-        step_values<backwards>(u, v, u_product, v_product, f, moves);
+        step_values<backwards>(at, f, moves);
         if constexpr (axis == ScaledAxis::vertical) {
-            wv = scaled_upright<axis>(v_product, v);
-            wu = scaled_upright<axis>(u_product, u);
+            wv = scaled_upright<axis>(at.v_product, at.v);
+            wu = scaled_upright<axis>(at.u_product, at.u);
             below_v = middle + wv;
             above_v = middle - wv;
             below_u = middle + wu;
@@ -366,7 +372,7 @@ WalkPoint write_eight_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint3
             above_u -= ahead;
         }
     }
-    return WalkPoint{static_cast<int>(u), static_cast<int>(v), walk_e<backwards>(step, u, v)};
+    return WalkPoint{static_cast<int>(at.u), static_cast<int>(at.v), walk_e<backwards>(step, at.u, at.v)};
 }
 
 // Walks from `point` on to step `end`, writing the arcs of `arcs` at every
