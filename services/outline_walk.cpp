@@ -24,12 +24,11 @@ std::int64_t ceil_sqrt(std::int64_t n) {
     return s;
 }
 
-// The least v >= 0 with v * (v + 1) >= n.
-std::int64_t least_v_reaching(std::int64_t n) {
+// The least v >= 0 with v * (v + 1) >= n, found from a guess at it.
+std::int64_t least_v_reaching_from(std::int64_t n, std::int64_t v) {
     if (n <= 0) {
         return 0;
     }
-    auto v = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
     while (v > 0 && (v - 1) * v >= n) {
         --v;
     }
@@ -37,6 +36,13 @@ std::int64_t least_v_reaching(std::int64_t n) {
         ++v;
     }
     return v;
+}
+
+// The point of the walk at step u, before its last, whose v is the least
+// with u^2 + v (v + 1) >= R^2, found from a guess at v.
+WalkPoint walk_point_from(int radius, std::int64_t u, std::int64_t guess) {
+    const std::int64_t v = least_v_reaching_from(square(radius) - square(u), guess);
+    return WalkPoint{static_cast<int>(u), static_cast<int>(v), square(u + 1) + v * (v - 1) - square(radius)};
 }
 
 }  // namespace
@@ -57,26 +63,18 @@ int last_walk_step(int radius) {
 }
 
 WalkPoint walk_point_before_last(int radius, int u) {
-    const std::int64_t v = least_v_reaching(square(radius) - square(u));
-    return WalkPoint{u, static_cast<int>(v), square(u + 1) + v * (v - 1) - square(radius)};
+    const std::int64_t reach = square(radius) - square(u);
+    return walk_point_from(radius, u,
+                           reach <= 0 ? 0 : static_cast<std::int64_t>(std::sqrt(static_cast<double>(reach))));
 }
 
 WalkPoint last_walk_point(int radius, int last_step) {
     if (last_step == 0) {
         return walk_start(radius);
     }
-    // At the step before the last one v lies just above u: the least v with
-    // v (v + 1) >= R^2 - u^2 is found from u by a step or two.
-    const std::int64_t u = last_step - 1;
-    const std::int64_t reach = square(radius) - square(u);
-    std::int64_t v = u;
-    while (v > 0 && (v - 1) * v >= reach) {
-        --v;
-    }
-    while (v * (v + 1) < reach) {
-        ++v;
-    }
-    WalkPoint point{static_cast<int>(u), static_cast<int>(v), square(u + 1) + v * (v - 1) - square(radius)};
+    // At the step before the last one v lies just above u, a step or two
+    // from it: no square root is needed to find it.
+    WalkPoint point = walk_point_from(radius, last_step - 1, last_step - 1);
     walk_step(point);
     return point;
 }

@@ -108,6 +108,7 @@ HeadlessState& state();
 // Whether anything takes the presented frames: a picture or video of the
 // run, raw frames, or a progress line.
 bool frames_taken(const HeadlessState& state);
+
 // Puts the platform back as at program start.
 void reset();
 
