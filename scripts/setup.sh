@@ -5,14 +5,17 @@
 #                   (scripts/run.sh, scripts/record.sh, the Debian package and
 #                   the manual pages), and nothing the tests need
 #   setup.sh web    that, and what building and serving the page needs
-#   setup.sh        (or: setup.sh test) that, and what the tests and checks need
+#   setup.sh windows that, and the cross compiler, wine and NSIS that build and
+#                   try the Windows programs
+#   setup.sh        (or: setup.sh test) all of that, and what the tests and
+#                   checks need
 set -euo pipefail
 
 kind=${1:-test}
 case $kind in
-  run | web | test) ;;
+  run | web | windows | test) ;;
   *)
-    echo "usage: scripts/setup.sh [run|web|test]" >&2
+    echo "usage: scripts/setup.sh [run|web|windows|test]" >&2
     exit 2
     ;;
 esac
@@ -24,7 +27,10 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libwebp-dev
   file man-db
 )
-[ "$kind" = run ] || packages+=(emscripten googletest python3)
+[ "$kind" = run ] || [ "$kind" = windows ] || packages+=(emscripten googletest python3)
+[ "$kind" = windows ] || [ "$kind" = test ] && packages+=(
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis xvfb xauth xdotool zip
+)
 [ "$kind" = test ] && packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format clang-tidy libclang-rt-14-dev clang-16 clang-tidy-16 libclang-rt-16-dev
@@ -33,7 +39,8 @@ packages=(
   chromium python3-websocket ffmpeg
   xterm xfonts-base kitty libsixel1 libsixel-dev
   xscreensaver python3-xlib desktop-file-utils
-  sway grim wtype weston xwayland
+  sway grim wtype weston xwayland mutter kwin-wayland cage foot
+  konsole mlterm screen dbus dbus-x11 xsecurelock mpv
 )
 
 missing=()
