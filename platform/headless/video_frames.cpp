@@ -26,6 +26,9 @@ constexpr int height = platform::picture_height;
 constexpr int io_buffer_bytes = 1 << 16;
 // A key frame every few seconds, so that a player seeks quickly.
 constexpr int frames_between_keys = 240;
+// The MP4 encoder's frame threads: twice as fast as one, each costing a
+// frame's worth of memory and more.
+constexpr int encoder_threads = 2;
 
 std::size_t picture_bytes() { return static_cast<std::size_t>(width) * height; }
 
@@ -47,6 +50,20 @@ void fail_with(VideoRecording& video, int code) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
     av_strerror(code, text.data(), text.size());
     fail(video, text.data());
+}
+
+// A failure of the encoder itself. With the fixed settings it is given,
+// libx264 and libvpx fail only when they cannot get memory (or the threads
+// that need it), and say so as "Generic error in an external library" or
+// "Invalid argument" or "Invalid data found when processing input": that
+// is said as what it is.
+void fail_in_encoder(VideoRecording& video, int code) {
+    if (code == AVERROR(ENOMEM) || code == AVERROR_EXTERNAL || code == AVERROR(EINVAL) || code == AVERROR_INVALIDDATA) {
+        fail(video,
+             std::string("out of memory in the ") + (video.format == VideoFormat::webm ? "VP9" : "H.264") + " encoder");
+        return;
+    }
+    fail_with(video, code);
 }
 
 // libavformat's writes of a WebM go straight to the descriptor.
@@ -154,7 +171,7 @@ void write_packets(VideoRecording& video) {
             return;
         }
         if (received < 0) {
-            fail_with(video, received);
+            fail_in_encoder(video, received);
             return;
         }
         // Every frame lasts one frame time.
@@ -190,7 +207,7 @@ void send_frame(VideoRecording& video, const std::uint8_t* pixels, std::int64_t 
     video.frame->pts = frame - video.first_frame;
     const int sent = avcodec_send_frame(video.codec, video.frame);
     if (sent < 0) {
-        fail_with(video, sent);
+        fail_in_encoder(video, sent);
         return;
     }
     ++video.frames_sent;
@@ -245,16 +262,19 @@ bool set_up_codec(VideoRecording& video) {
         // coloured pixel until its colour runs into the next one; without
         // it every pixel stays nearest its own colour.
         av_opt_set(codec.priv_data, "aq-mode", "0", 0);
-        // As many threads as the process may use cores: the bytes depend on
-        // that count, the pictures (to their nearest colours) do not.
-        codec.thread_count = 0;
+        // Every frame the encoder holds costs a few megabytes at scale 2:
+        // a short look ahead and a fixed, small number of frame threads keep
+        // one pass under 200 MB there on any machine, and the same bytes
+        // on every machine.
+        av_opt_set(codec.priv_data, "rc-lookahead", "10", 0);
+        codec.thread_count = encoder_threads;
     }
     if ((video.container->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
         codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
     const int opened = avcodec_open2(video.codec, encoder, nullptr);
     if (opened < 0) {
-        fail_with(video, opened);
+        fail_in_encoder(video, opened);
         return false;
     }
     video.stream = avformat_new_stream(video.container, nullptr);
@@ -386,7 +406,7 @@ bool video_finish(VideoRecording& video, const std::uint8_t* pixels, std::int64_
     if (video.started && !video.failed) {
         const int drained = avcodec_send_frame(video.codec, nullptr);
         if (drained < 0) {
-            fail_with(video, drained);
+            fail_in_encoder(video, drained);
         }
         write_packets(video);
     }

@@ -422,6 +422,37 @@ TEST(RecordedVideoOptions, AnMp4At1xIsWrittenWithAOneLineWarning) {
     EXPECT_GT(video.frames.size(), 300U);
 }
 
+// An encoder that cannot get its memory: one line that says so, exit 1, no
+// file. (The limits leave room for the libraries to load, not for the
+// encoder's frames; the H.264 encoder may add a line of its own first.)
+TEST(RecordedVideoOptions, AnEncoderOutOfMemorySaysSo) {
+    struct Case {
+        std::vector<std::string> options;
+        rlim_t memory_limit;
+        const char* line;
+    };
+    constexpr rlim_t megabyte = rlim_t{1} << 20U;
+    const std::vector<Case> cases{
+        {{"--mp4", "v.mp4", "--video-scale", "4"},
+         512 * megabyte,
+         "korvel-record: cannot write v.mp4: out of memory in the H.264 encoder"},
+        {{"--webm", "v.webm"}, 220 * megabyte, "korvel-record: cannot write v.webm: out of memory in the VP9 encoder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        ScratchDir scratch;
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--key-before-pass", "1", "--clock", "11:00:00.00"});
+        const RecorderRun run = run_recorder(scratch, arguments, RunAs::tester, Output::captured, c.memory_limit);
+        EXPECT_EQ(run.exit_status, 1) << run.standard_error;
+        const std::vector<std::string> lines = lines_of(run.standard_error);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), 2U) << run.standard_error;
+        EXPECT_EQ(lines.back(), c.line);
+        EXPECT_TRUE(files_in(scratch.out()).empty());
+    }
+}
+
 // A WebM and a WebP stream to standard output ('-'), front to back.
 TEST(RecordedVideoOptions, WebmAndWebpGoToStandardOutput) {
     for (const char* option : {"--webm", "--webp"}) {
