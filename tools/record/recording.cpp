@@ -57,10 +57,80 @@ std::string report_line(const std::string& output) {
     return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-void discard_all(std::array<OutputFile, output_kinds>& files) {
-    for (OutputFile& file : files) {
-        discard_output(file);
+// Holders of what a recording opens, each closing what it holds when the
+// recording leaves it: a file not put in place is thrown away, a writer not
+// finished is abandoned.
+struct HeldFiles {
+    std::array<OutputFile, output_kinds> files{};
+
+    HeldFiles() = default;
+    HeldFiles(const HeldFiles&) = delete;
+    HeldFiles& operator=(const HeldFiles&) = delete;
+    ~HeldFiles() {
+        for (OutputFile& file : files) {
+            discard_output(file);
+        }
     }
+};
+
+struct HeldTrace {
+    std::FILE* stream = nullptr;
+
+    HeldTrace() = default;
+    HeldTrace(const HeldTrace&) = delete;
+    HeldTrace& operator=(const HeldTrace&) = delete;
+    ~HeldTrace() {
+        if (stream != nullptr) {
+            std::fclose(stream);
+        }
+    }
+};
+
+struct HeldGif {
+    headless::GifRecording gif;
+    bool open = false;
+
+    HeldGif() = default;
+    HeldGif(const HeldGif&) = delete;
+    HeldGif& operator=(const HeldGif&) = delete;
+    ~HeldGif() {
+        if (open) {
+            headless::gif_abandon(gif);
+        }
+    }
+};
+
+struct HeldVideos {
+    VideoOutputs videos;
+
+    HeldVideos() = default;
+    HeldVideos(const HeldVideos&) = delete;
+    HeldVideos& operator=(const HeldVideos&) = delete;
+    ~HeldVideos() { abandon_videos(videos); }
+};
+
+// The trace's stream on its own descriptor of `file`, fully buffered; false
+// with errno set when it cannot be had.
+bool open_trace(HeldTrace& trace, const OutputFile& file) {
+    errno = 0;
+    const int fd = writer_fd(file);
+    trace.stream = fd < 0 ? nullptr : ::fdopen(fd, "w");
+    if (trace.stream == nullptr && fd >= 0) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+    }
+    return trace.stream != nullptr && std::setvbuf(trace.stream, nullptr, _IOFBF, trace_buffer_bytes) == 0;
+}
+
+// Closes the trace's stream; false with `cause` when it was not all written.
+bool close_trace(HeldTrace& trace, const headless::HeadlessState& platform, int& cause) {
+    const bool written = !platform.trace_failed && std::ferror(trace.stream) == 0;
+    errno = 0;
+    const bool closed = std::fclose(trace.stream) == 0;
+    trace.stream = nullptr;
+    cause = !closed && errno != 0 ? errno : platform.trace_error;
+    return written && closed;
 }
 
 // Sets up the platform as the recorder has it: keys only from the script,
@@ -108,75 +178,51 @@ int run_showing_progress(const RecordOptions& options, std::FILE* errors) {
     return run_status;
 }
 
-}  // namespace
+// Everything one recording opens, closed by its holders whatever way the
+// recording ends.
+struct Outputs {
+    HeldFiles held;
+    HeldTrace trace;
+    HeldGif gif;
+    HeldVideos videos;
+};
 
-int record(const RecordOptions& options, std::FILE* errors) {
-    start_as_fresh_process();
-    const std::array<const std::string*, output_kinds> paths{&options.raw_path,   &options.png_path,  &options.gif_path,
-                                                             &options.trace_path, &options.webm_path, &options.mp4_path,
-                                                             &options.webp_path};
-    std::array<OutputFile, output_kinds> files{};
-    std::string message;
+std::array<const std::string*, output_kinds> output_paths(const RecordOptions& options) {
+    return {&options.raw_path,  &options.png_path, &options.gif_path, &options.trace_path,
+            &options.webm_path, &options.mp4_path, &options.webp_path};
+}
+
+// Opens every output the options name; false with a message when one cannot be.
+bool open_outputs(Outputs& outputs, const RecordOptions& options, std::string& message) {
+    std::array<OutputFile, output_kinds>& files = outputs.held.files;
+    const auto paths = output_paths(options);
     for (std::size_t kind = 0; kind < output_kinds; ++kind) {
         if (!paths[kind]->empty() && !open_output(files[kind], *paths[kind], message)) {
-            discard_all(files);
-            say(errors, message);
-            return exit_failed;
+            return false;
         }
     }
+    if (!options.trace_path.empty() && !open_trace(outputs.trace, files[trace_output])) {
+        const int cause = errno != 0 ? errno : EIO;
+        message = "cannot write " + options.trace_path + ": " + std::strerror(cause);
+        return false;
+    }
+    if (!options.gif_path.empty()) {
+        outputs.gif.open = headless::gif_open(outputs.gif.gif, writer_fd(files[gif_output]));
+        if (!outputs.gif.open) {
+            message = "cannot write " + options.gif_path + ": " + headless::gif_error_text(outputs.gif.gif);
+            return false;
+        }
+    }
+    return open_videos(outputs.videos.videos, options, files[webm_output], files[mp4_output], files[webp_output],
+                       message);
+}
 
-    std::FILE* trace = nullptr;
-    if (!options.trace_path.empty()) {
-        errno = 0;
-        const int trace_fd = writer_fd(files[trace_output]);
-        trace = trace_fd < 0 ? nullptr : ::fdopen(trace_fd, "w");
-        if (trace == nullptr || std::setvbuf(trace, nullptr, _IOFBF, trace_buffer_bytes) != 0) {
-            const int cause = errno;
-            if (trace != nullptr) {
-                std::fclose(trace);
-            } else if (trace_fd >= 0) {
-                ::close(trace_fd);
-            }
-            discard_all(files);
-            say(errors, "cannot write " + options.trace_path + ": " + std::strerror(cause != 0 ? cause : EIO));
-            return exit_failed;
-        }
-    }
-    headless::GifRecording gif;
-    const bool gif_wanted = !options.gif_path.empty();
-    if (gif_wanted && !headless::gif_open(gif, writer_fd(files[gif_output]))) {
-        if (trace != nullptr) {
-            std::fclose(trace);
-        }
-        discard_all(files);
-        say(errors, "cannot write " + options.gif_path + ": " + headless::gif_error_text(gif));
-        return exit_failed;
-    }
-
-    VideoOutputs videos;
-    if (!open_videos(videos, options, files[webm_output], files[mp4_output], files[webp_output], message)) {
-        if (trace != nullptr) {
-            std::fclose(trace);
-        }
-        if (gif_wanted) {
-            headless::gif_abandon(gif);
-        }
-        discard_all(files);
-        say(errors, message);
-        return exit_failed;
-    }
-    // 4:2:0 keeps one colour for each 2 x 2 pixels of the video, which an odd
-    // scale puts across the edges of the picture's pixels.
-    if (!options.mp4_path.empty() && options.video_scale % 2 != 0) {
-        say(errors, "warning: at --video-scale " + std::to_string(options.video_scale) +
-                        " the MP4's colours run into their neighbours (an even scale keeps them apart)");
-    }
-
-    set_up_platform(options, trace, gif_wanted ? &gif : nullptr);
+// Writes what the run ended on, finishes every writer and puts every file in
+// place; false with a message at the first that fails (the rest are thrown
+// away).
+bool finish_outputs(Outputs& outputs, const RecordOptions& options, int run_status, std::string& message) {
+    std::array<OutputFile, output_kinds>& files = outputs.held.files;
     headless::HeadlessState& platform = headless::state();
-    attach_videos(videos, platform);
-    const int run_status = run_showing_progress(options, errors);
-
     bool good = true;
     if (run_status != 0) {
         good = false;
@@ -194,36 +240,54 @@ int record(const RecordOptions& options, std::FILE* errors) {
         good = false;
         message = "cannot write " + options.png_path + ": " + why;
     }
-    if (gif_wanted) {
-        if (!good) {
-            headless::gif_abandon(gif);
-        } else if (!headless::gif_finish(gif, screen.pixels.data(), platform.changed, platform.virtual_us)) {
+    if (good && outputs.gif.open) {
+        outputs.gif.open = false;
+        if (!headless::gif_finish(outputs.gif.gif, screen.pixels.data(), platform.changed, platform.virtual_us)) {
             good = false;
-            message = "cannot write " + options.gif_path + ": " + headless::gif_error_text(gif);
+            message = "cannot write " + options.gif_path + ": " + headless::gif_error_text(outputs.gif.gif);
         }
     }
-    if (!finish_videos(videos, options, good, screen.pixels.data(), platform.virtual_us, why) && good) {
+    if (!finish_videos(outputs.videos.videos, options, good, screen.pixels.data(), platform.virtual_us, why) && good) {
         good = false;
         message = why;
     }
-    if (trace != nullptr) {
-        const bool trace_written = !platform.trace_failed && std::ferror(trace) == 0;
-        errno = 0;
-        const bool trace_closed = std::fclose(trace) == 0;
-        const int cause = !trace_closed && errno != 0 ? errno : platform.trace_error;
-        if (good && !(trace_written && trace_closed)) {
+    if (outputs.trace.stream != nullptr) {
+        int cause = 0;
+        if (!close_trace(outputs.trace, platform, cause) && good) {
             good = false;
             message = "cannot write " + options.trace_path + ": " + std::strerror(cause != 0 ? cause : EIO);
         }
     }
+    const auto paths = output_paths(options);
     for (std::size_t kind = 0; good && kind < output_kinds; ++kind) {
         if (!paths[kind]->empty() && !commit_output(files[kind], why)) {
             good = false;
             message = why;
         }
     }
-    if (!good) {
-        discard_all(files);
+    return good;
+}
+
+}  // namespace
+
+int record(const RecordOptions& options, std::FILE* errors) {
+    start_as_fresh_process();
+    Outputs outputs;
+    std::string message;
+    if (!open_outputs(outputs, options, message)) {
+        say(errors, message);
+        return exit_failed;
+    }
+    // 4:2:0 keeps one colour for each 2 x 2 pixels of the video, which an odd
+    // scale puts across the edges of the picture's pixels.
+    if (!options.mp4_path.empty() && options.video_scale % 2 != 0) {
+        say(errors, "warning: at --video-scale " + std::to_string(options.video_scale) +
+                        " the MP4's colours run into their neighbours (an even scale keeps them apart)");
+    }
+    set_up_platform(options, outputs.trace.stream, outputs.gif.open ? &outputs.gif.gif : nullptr);
+    attach_videos(outputs.videos.videos, headless::state());
+    const int run_status = run_showing_progress(options, errors);
+    if (!finish_outputs(outputs, options, run_status, message)) {
         say(errors, message);
         return exit_failed;
     }
