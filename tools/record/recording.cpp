@@ -1,5 +1,6 @@
 #include "tools/record/recording.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "services/screen.h"
 #include "show/show.h"
 #include "tools/record/output_file.h"
+#include "tools/record/output_place.h"
 #include "tools/record/picture_files.h"
 #include "tools/record/video_outputs.h"
 
@@ -158,11 +160,10 @@ int run_until_stopped() {
     }
 }
 
-// Runs the show, with a progress line on `errors` when that is a terminal;
+// Runs the show, with `progress` on `errors` when that is a terminal;
 // after it the platform feeds no output any more.
-int run_showing_progress(const RecordOptions& options, std::FILE* errors) {
+int run_showing_progress(const RecordOptions& options, std::FILE* errors, headless::ProgressLine& progress) {
     headless::HeadlessState& platform = headless::state();
-    headless::ProgressLine progress;
     if (::isatty(::fileno(errors)) != 0) {
         headless::progress_start(progress, ::fileno(errors), options.passes);
         platform.progress = &progress;
@@ -176,6 +177,26 @@ int run_showing_progress(const RecordOptions& options, std::FILE* errors) {
     platform.mp4 = nullptr;
     platform.webp = nullptr;
     return run_status;
+}
+
+// The name of a finished output with its size, for the summary; a device or
+// a pipe has no size to tell.
+std::string file_and_size(const OutputFile& file) {
+    struct stat status {};
+    if (file.name == standard_output_name) {
+        return "standard output";
+    }
+    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return file.name;
+    }
+    std::array<char, 32> size{};
+    const auto bytes = static_cast<double>(status.st_size);
+    if (bytes < 1e6) {
+        std::snprintf(size.data(), size.size(), " %.1f kB", bytes / 1e3);
+    } else {
+        std::snprintf(size.data(), size.size(), " %.2f MB", bytes / 1e6);
+    }
+    return file.name + size.data();
 }
 
 // Everything one recording opens, closed by its holders whatever way the
@@ -218,9 +239,10 @@ bool open_outputs(Outputs& outputs, const RecordOptions& options, std::string& m
 }
 
 // Writes what the run ended on, finishes every writer and puts every file in
-// place; false with a message at the first that fails (the rest are thrown
-// away).
-bool finish_outputs(Outputs& outputs, const RecordOptions& options, int run_status, std::string& message) {
+// place, telling in `written` each with its size; false with a message at
+// the first that fails (the rest are thrown away).
+bool finish_outputs(Outputs& outputs, const RecordOptions& options, int run_status, std::string& message,
+                    std::string& written) {
     std::array<OutputFile, output_kinds>& files = outputs.held.files;
     headless::HeadlessState& platform = headless::state();
     bool good = true;
@@ -260,7 +282,11 @@ bool finish_outputs(Outputs& outputs, const RecordOptions& options, int run_stat
     }
     const auto paths = output_paths(options);
     for (std::size_t kind = 0; good && kind < output_kinds; ++kind) {
-        if (!paths[kind]->empty() && !commit_output(files[kind], why)) {
+        if (paths[kind]->empty()) {
+            continue;
+        }
+        written += (written.empty() ? "" : ", ") + file_and_size(files[kind]);
+        if (!commit_output(files[kind], why)) {
             good = false;
             message = why;
         }
@@ -286,10 +312,17 @@ int record(const RecordOptions& options, std::FILE* errors) {
     }
     set_up_platform(options, outputs.trace.stream, outputs.gif.open ? &outputs.gif.gif : nullptr);
     attach_videos(outputs.videos.videos, headless::state());
-    const int run_status = run_showing_progress(options, errors);
-    if (!finish_outputs(outputs, options, run_status, message)) {
+    headless::ProgressLine progress;
+    const int run_status = run_showing_progress(options, errors, progress);
+    std::string written;
+    if (!finish_outputs(outputs, options, run_status, message, written)) {
         say(errors, message);
         return exit_failed;
+    }
+    const std::string summary =
+        headless::progress_summary(progress, headless::video_frame_at(headless::state().virtual_us) + 1, written);
+    if (!summary.empty()) {
+        say(errors, summary);
     }
     return exit_written;
 }
