@@ -154,8 +154,7 @@ bool clearly_nearest(const VideoRecording& video, int luma, int cb, int cr, cons
 // [1 6 1] / 8 across and down, as a player's bilinear upscaling of centred
 // samples mixes them over a 2 x 2 block (the edges repeated). Only the rows
 // marked live are worked out; the others are all grey, and so stay.
-void mix_with_neighbours(const std::vector<int>& from, std::vector<int>& to, ChromaWork& work, int columns,
-                         int rows) {
+void mix_with_neighbours(const std::vector<int>& from, std::vector<int>& to, ChromaWork& work, int columns, int rows) {
     const auto at = [columns](int x, int y) { return static_cast<std::size_t>(y * columns + x); };
     std::vector<int>& across = work.across;
     for (int y = 0; y < rows; ++y) {
@@ -163,8 +162,8 @@ void mix_with_neighbours(const std::vector<int>& from, std::vector<int>& to, Chr
             continue;
         }
         for (int x = 0; x < columns; ++x) {
-            across[at(x, y)] = from[at(std::max(x - 1, 0), y)] + 6 * from[at(x, y)] +
-                               from[at(std::min(x + 1, columns - 1), y)];
+            across[at(x, y)] =
+                from[at(std::max(x - 1, 0), y)] + 6 * from[at(x, y)] + from[at(std::min(x + 1, columns - 1), y)];
         }
     }
     for (int y = 0; y < rows; ++y) {
@@ -172,8 +171,8 @@ void mix_with_neighbours(const std::vector<int>& from, std::vector<int>& to, Chr
             continue;
         }
         for (int x = 0; x < columns; ++x) {
-            const int sum = across[at(x, std::max(y - 1, 0))] + 6 * across[at(x, y)] +
-                            across[at(x, std::min(y + 1, rows - 1))];
+            const int sum =
+                across[at(x, std::max(y - 1, 0))] + 6 * across[at(x, y)] + across[at(x, std::min(y + 1, rows - 1))];
             to[at(x, y)] = (sum + 32) >> 6;  // NOLINT(hicpp-signed-bitwise): a rounded floor division
         }
     }
@@ -181,8 +180,8 @@ void mix_with_neighbours(const std::vector<int>& from, std::vector<int>& to, Chr
 
 // Reads one chroma plane of the frame as offsets from grey (`wanted`) and
 // works out the raised samples (`raised`) on the live rows.
-void raise_plane(const AVFrame& frame, int plane, ChromaWork& work, std::vector<int>& wanted,
-                 std::vector<int>& raised, int columns, int rows) {
+void raise_plane(const AVFrame& frame, int plane, ChromaWork& work, std::vector<int>& wanted, std::vector<int>& raised,
+                 int columns, int rows) {
     const auto samples = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
     for (std::vector<int>* buffer : {&wanted, &raised, &work.mixed, &work.step, &work.across}) {
         buffer->assign(samples, 0);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/headless/video_frames.h"
 #include "platform/options/command_options.h"
 #include "tools/record/output_place.h"
 #include "tools/record/same_file.h"
@@ -28,6 +29,9 @@ constexpr std::string_view usage_text =
     "  --raw FILE             the last picture, 640 x 480 bytes of colour indices,\n"
     "                         rows top to bottom\n"
     "  --png FILE             the last picture as an indexed PNG\n"
+    "  --png-at TIME          --png and --raw hold the picture shown at TIME\n"
+    "                         instead: seconds into the run (12.5, 1:02.5) or a\n"
+    "                         frame of 1/60 s (750f)\n"
     "  --gif FILE             the whole run as an animated GIF at the show's pace,\n"
     "                         its last picture held 2 s before it starts again\n"
     "  --webm FILE            the whole run as a lossless VP9 video, 60 frames a\n"
@@ -38,6 +42,8 @@ constexpr std::string_view usage_text =
     "                         and 3 colours run into their neighbours)\n"
     "  --webp FILE            the whole run as a lossless animated WebP, every\n"
     "                         picture once, the last held 2 s ('-': out)\n"
+    "  --from TIME, --to TIME the GIF and the videos hold only the stretch from\n"
+    "                         TIME up to TIME (not included), as for --png-at\n"
     "  --trace FILE           one line per drawing call: X Y RADIUS COLOUR ASPECT\n"
     "                         (ASPECT '-' when the call gives none)\n"
     "  --timed                with --trace: each line starts with the call's\n"
@@ -103,11 +109,14 @@ enum Option : std::size_t {
     key_before_pass_option,
     raw_option,
     png_option,
+    png_at_option,
     gif_option,
     webm_option,
     mp4_option,
     video_scale_option,
     webp_option,
+    from_option,
+    to_option,
     trace_option,
     timed_option,
     help_option,
@@ -121,11 +130,14 @@ constexpr std::array<options::OptionSpec, option_count> option_table{{
     options::with_value("--key-before-pass"),
     options::with_value("--raw"),
     options::with_value("--png"),
+    options::with_value("--png-at"),
     options::with_value("--gif"),
     options::with_value("--webm"),
     options::with_value("--mp4"),
     options::with_value("--video-scale"),
     options::with_value("--webp"),
+    options::with_value("--from"),
+    options::with_value("--to"),
     options::with_value("--trace"),
     options::flag("--timed"),
     options::flag("--help", "-h"),
@@ -163,6 +175,16 @@ ParseResult check_together(const Given& given, RecordOptions& options) {
     }
     if (given[video_scale_option] && !given[mp4_option]) {
         return bad("--video-scale needs --mp4");
+    }
+    if (given[png_at_option] && !given[png_option] && !given[raw_option]) {
+        return bad("--png-at needs --png or --raw");
+    }
+    const bool moving = given[gif_option] || given[webm_option] || given[mp4_option] || given[webp_option];
+    if ((given[from_option] || given[to_option]) && !moving) {
+        return bad(std::string(given[from_option] ? "--from" : "--to") + " needs --gif, --webm, --mp4 or --webp");
+    }
+    if (given[to_option] && options.to_frame <= options.from_frame) {
+        return bad("--to must come after --from (a stretch of at least one frame)");
     }
     if (!given[raw_option] && !given[png_option] && !given[gif_option] && !given[trace_option] && !given[webm_option] &&
         !given[mp4_option] && !given[webp_option]) {
@@ -208,6 +230,49 @@ bool take_output_name(std::string_view option, std::string_view value, bool stre
         return false;
     }
     path = value;
+    return true;
+}
+
+bool parse_moment(std::string_view text, std::int64_t& frame) {
+    constexpr std::int64_t most_seconds = 100000000;
+    const auto whole = [](std::string_view digits, std::int64_t& value) {
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return !digits.empty() && digits.size() <= 12 && digits.front() != '-' && digits.front() != '+' &&
+               error == std::errc{} && end == digits.data() + digits.size();
+    };
+    if (text.ends_with('f')) {
+        return whole(text.substr(0, text.size() - 1), frame);
+    }
+    std::int64_t minutes = 0;
+    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+        if (!whole(text.substr(0, colon), minutes) || minutes > most_seconds / 60) {
+            return false;
+        }
+        text.remove_prefix(colon + 1);
+        // Seconds after minutes are two digits, as on a clock.
+        if (text.size() < 2 || text.substr(0, 2).find_first_not_of("0123456789") != std::string_view::npos ||
+            (text.size() > 2 && text[2] != '.') || text[0] > '5') {
+            return false;
+        }
+    }
+    const std::size_t point = text.find('.');
+    std::int64_t seconds = 0;
+    if (!whole(text.substr(0, point), seconds) || seconds > most_seconds) {
+        return false;
+    }
+    // The fraction to the microsecond, which is as fine as the show's clock.
+    std::int64_t microseconds = 0;
+    if (point != std::string_view::npos) {
+        const std::string_view fraction = text.substr(point + 1);
+        if (fraction.empty() || fraction.size() > 6 ||
+            fraction.find_first_not_of("0123456789") != std::string_view::npos) {
+            return false;
+        }
+        for (std::size_t i = 0; i < 6; ++i) {
+            microseconds = microseconds * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+        }
+    }
+    frame = headless::video_frame_at((minutes * 60 + seconds) * 1000000 + microseconds);
     return true;
 }
 
@@ -267,6 +332,25 @@ ParseResult parse_record_options(const std::vector<std::string_view>& arguments,
                            ", not '" + std::string(value) + "'");
             }
             break;
+        case png_at_option:
+        case from_option:
+        case to_option: {
+            std::int64_t frame = 0;
+            if (!parse_moment(value, frame)) {
+                return bad(std::string(name) + " wants seconds into the run (12.5, 1:02.5) or a frame (750f), not '" +
+                           std::string(value) + "'");
+            }
+            if (which == png_at_option) {
+                options.still_frame = frame;
+                options.still_text = value;
+            } else if (which == from_option) {
+                options.from_frame = frame;
+                options.from_text = value;
+            } else {
+                options.to_frame = frame;
+            }
+            break;
+        }
         case timed_option: options.timed = true; break;
         case help_option:
         case version_option:

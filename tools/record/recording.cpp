@@ -148,6 +148,34 @@ void set_up_platform(const RecordOptions& options, std::FILE* trace, headless::G
     platform.trace_file = trace;
     platform.trace_timed = options.timed;
     platform.gif = gif;
+    platform.still_frame = options.still_frame;
+    platform.stretch_from = options.from_frame;
+    if (options.to_frame >= 0) {
+        platform.stretch_to = options.to_frame;
+    }
+}
+
+// A moment of the run for a message: its frame and time.
+std::string moment_text(std::int64_t frame) {
+    std::array<char, 48> text{};
+    std::snprintf(text.data(), text.size(), "frame %lld, %.2f s", static_cast<long long>(frame),
+                  static_cast<double>(frame) / 60.0);
+    return text.data();
+}
+
+// The picture --png and --raw hold: the last, or the one shown at the frame
+// --png-at names; null with a message when the run ended before that.
+const std::uint8_t* still_picture(const RecordOptions& options, std::string& message) {
+    const headless::HeadlessState& platform = headless::state();
+    const std::int64_t last_frame = headless::video_frame_at(platform.virtual_us) + 1;
+    if (options.still_frame < 0 || (!platform.still_taken && options.still_frame <= last_frame)) {
+        return screen_state().pixels.data();
+    }
+    if (platform.still_taken) {
+        return platform.still.data();
+    }
+    message = "--png-at " + options.still_text + ": the run ends before it, at " + moment_text(last_frame);
+    return nullptr;
 }
 
 // Runs the show until the script or a key ends it; the exit code of the run.
@@ -251,25 +279,36 @@ bool finish_outputs(Outputs& outputs, const RecordOptions& options, int run_stat
         message = "the show failed: " + report_line(platform.output);
     }
     const ScreenState& screen = screen_state();
+    const std::uint8_t* still = good ? still_picture(options, message) : nullptr;
+    good = good && still != nullptr;
+    if (good && !platform.stretch_begun) {
+        good = false;
+        message = "--from " + options.from_text + ": the run ends before it, at " +
+                  moment_text(headless::video_frame_at(platform.virtual_us) + 1);
+    }
     std::string why;
-    if (good && !options.raw_path.empty() &&
-        !write_raw_picture(writer_fd(files[raw_output]), screen.pixels.data(), why)) {
+    if (good && !options.raw_path.empty() && !write_raw_picture(writer_fd(files[raw_output]), still, why)) {
         good = false;
         message = "cannot write " + options.raw_path + ": " + why;
     }
     if (good && !options.png_path.empty() &&
-        !write_png_picture(writer_fd(files[png_output]), screen.pixels.data(), screen.palette.data(), why)) {
+        !write_png_picture(writer_fd(files[png_output]), still, screen.palette.data(), why)) {
         good = false;
         message = "cannot write " + options.png_path + ": " + why;
     }
+    // A stretch that ended before the run finishes on its own last picture.
+    const bool cut = platform.stretch_ended;
+    const std::uint8_t* last = cut ? platform.stretch_end_pixels.data() : screen.pixels.data();
+    const std::int64_t end_us = cut ? platform.stretch_end_us : platform.virtual_us;
+    headless::PictureArea& changed = cut ? platform.stretch_end_changed : platform.changed;
     if (good && outputs.gif.open) {
         outputs.gif.open = false;
-        if (!headless::gif_finish(outputs.gif.gif, screen.pixels.data(), platform.changed, platform.virtual_us)) {
+        if (!headless::gif_finish(outputs.gif.gif, last, changed, end_us)) {
             good = false;
             message = "cannot write " + options.gif_path + ": " + headless::gif_error_text(outputs.gif.gif);
         }
     }
-    if (!finish_videos(outputs.videos.videos, options, good, screen.pixels.data(), platform.virtual_us, why) && good) {
+    if (!finish_videos(outputs.videos.videos, options, good, last, end_us, why) && good) {
         good = false;
         message = why;
     }
@@ -319,8 +358,10 @@ int record(const RecordOptions& options, std::FILE* errors) {
         say(errors, message);
         return exit_failed;
     }
-    const std::string summary =
-        headless::progress_summary(progress, headless::video_frame_at(headless::state().virtual_us) + 1, written);
+    const headless::HeadlessState& platform = headless::state();
+    const std::int64_t end_frame =
+        platform.stretch_ended ? platform.stretch_to : headless::video_frame_at(platform.virtual_us) + 1;
+    const std::string summary = headless::progress_summary(progress, end_frame - platform.stretch_from, written);
     if (!summary.empty()) {
         say(errors, summary);
     }
