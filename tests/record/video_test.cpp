@@ -481,8 +481,9 @@ TEST(RecordedStills, APictureAtAMomentIsTheOneShownThen) {
         const RecorderRun run =
             run_recorder(scratch, {output, "o", option, after, "--key-before-pass", "1", "--clock", "11:00:00.00"});
         EXPECT_EQ(run.exit_status, 1);
-        const std::string line = "korvel-record: " + option + " " + after + ": the run ends before it, at frame " +
-                                 std::to_string(last + 1) + ", " + end_time.data() + "\n";
+        std::string line = "korvel-record: " + option;
+        line += " " + after + ": the run ends before it, at frame " + std::to_string(last + 1);
+        line += std::string(", ") + end_time.data() + "\n";
         EXPECT_EQ(run.standard_error, line);
         EXPECT_TRUE(files_in(scratch.out()).empty());
     }
