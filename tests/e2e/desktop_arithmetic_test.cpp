@@ -5,7 +5,7 @@
 
 #include "platform/frames/frame_clock.h"
 #include "platform/linux/display_choice.h"
-#include "platform/linux/window/picture_geometry.h"
+#include "platform/placement/picture_placement.h"
 
 namespace korvel::platform {
 namespace {
