@@ -131,6 +131,16 @@ bool output_is_console();
 void quiet_interrupt_keys();
 void restore_system_settings();
 
+// --- the processor's divide fault ------------------------------------------
+// A handler as the C library's signals call one.
+using SignalHandler = void (*)(int);
+// From here on an integer division by zero calls `handler`, which ends the
+// process and may itself be entered again by a second fault. What it
+// replaces is kept for release_divide_fault.
+void catch_divide_fault(SignalHandler handler);
+// Puts back what catch_divide_fault replaced, if it replaced anything.
+void release_divide_fault();
+
 // --- the picture ----------------------------------------------------------
 // Opens the 640 x 480 picture showing `pixels` (one colour index a pixel,
 // rows top to bottom) through `palette` (16 entries). Both stay owned by the

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 #include "services/call_site.h"
-#include "services/screen.h"
+#include "services/fatal_report.h"
 
 namespace korvel {
 namespace {

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "services/call_site.h"
+#include "services/fatal_report.h"
 #include "services/pacing.h"
+#include "services/run.h"
 
 namespace korvel {
 namespace {

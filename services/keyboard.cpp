@@ -4,7 +4,7 @@
 
 #include "services/call_site.h"
 #include "services/pacing.h"
-#include "services/screen.h"
+#include "services/run.h"
 
 namespace korvel {
 

@@ -7,6 +7,7 @@
 #include "platform/headless/headless.h"
 #include "services/chance.h"
 #include "services/pacing.h"
+#include "services/run.h"
 #include "services/screen.h"
 
 namespace korvel::testing {
