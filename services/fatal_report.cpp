@@ -50,8 +50,7 @@ void busy_pause() {
 
 std::string fatal_report(int error_number, CallSite site) {
     std::array<char, 16> location{};
-    std::snprintf(location.data(), location.size(), "%04X:%04X", static_cast<unsigned>(site.line & 0xFFFFU),
-                  static_cast<unsigned>(site.column & 0xFFFFU));
+    std::snprintf(location.data(), location.size(), "%04X:%04X", unsigned{site.segment}, unsigned{site.offset});
     std::string line = "\r\n";
     line += error_message(error_number);
     line += " in ";

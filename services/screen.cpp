@@ -13,7 +13,7 @@ ScreenState the_screen;
 
 ScreenState& screen_state() { return the_screen; }
 
-void set_screen_mode(int mode, std::source_location where) {
+void set_screen_mode(int mode, CallSite where) {
     note_call_site(where);
     start_record().screen_used = true;
     if (mode != graphics_mode) {
@@ -36,7 +36,7 @@ void set_screen_mode(int mode, std::source_location where) {
     platform::mark_changed(0, 0, screen_width - 1, screen_height - 1);
 }
 
-void clear_screen(std::source_location where) {
+void clear_screen(CallSite where) {
     note_call_site(where);
     start_record().screen_used = true;
     the_screen.pixels.fill(static_cast<std::uint8_t>(the_screen.background_colour));

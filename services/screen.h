@@ -3,9 +3,9 @@
 
 #include <array>
 #include <cstdint>
-#include <source_location>
 
 #include "platform/platform.h"
+#include "services/call_site.h"
 
 namespace korvel {
 
@@ -52,7 +52,7 @@ struct ScreenState {
 
 ScreenState& screen_state();
 
-void set_screen_mode(int mode, std::source_location where = std::source_location::current());
-void clear_screen(std::source_location where = std::source_location::current());
+void set_screen_mode(int mode, CallSite where);
+void clear_screen(CallSite where);
 
 }  // namespace korvel

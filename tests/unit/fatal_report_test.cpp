@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <source_location>
 #include <string>
 
 #include "platform/headless/headless.h"
@@ -50,8 +49,8 @@ TEST_F(FatalReportTest, FailRunAwayFromTheConsoleWritesOnlyTheReport) {
         headless::state().output_console = c.output_console;
         headless::state().keys.push_back(platform::Key{'a', 0x1E});
         start_up();
-        set_screen_mode(graphics_mode);
-        note_call_site(std::source_location::current());
+        set_screen_mode(graphics_mode, testing::test_site);
+        note_call_site(CallSite{0x1234, 0x0056});
         const CallSite site = last_call_site();
         EXPECT_EQ(exit_code_of([] { fail_run(6); }), 255);
         EXPECT_EQ(headless::state().output, fatal_report(6, site));
@@ -69,8 +68,8 @@ TEST_F(FatalReportTest, FailRunAtTheConsolePromptsAndWaitsForOneKey) {
     headless::state().keys.push_back(platform::Key{0, 0x48});
     headless::state().keys_for_wait.push_back(platform::Key{' ', 0x39});
     start_up();
-    set_screen_mode(graphics_mode);
-    note_call_site(std::source_location::current());
+    set_screen_mode(graphics_mode, testing::test_site);
+    note_call_site(CallSite{0x1234, 0x0056});
     const CallSite site = last_call_site();
     EXPECT_EQ(exit_code_of([] { fail_run(5); }), 255);
     EXPECT_EQ(headless::state().output, fatal_report(5, site) + "\r\nHit any key to return to system\r\n");
@@ -88,7 +87,7 @@ TEST_F(FatalReportTest, TerminationSignalDuringThePromptEndsByThatSignal) {
     headless::state().output_console = true;
     headless::state().happenings.push_back(platform::Happening::terminate_signal);
     start_up();
-    set_screen_mode(graphics_mode);
+    set_screen_mode(graphics_mode, testing::test_site);
     try {
         fail_run(5);
         FAIL();

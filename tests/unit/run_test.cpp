@@ -22,12 +22,12 @@ protected:
 };
 
 TEST_F(RunTest, HappeningsEndTheRunTheirOwnWay) {
-    set_screen_mode(graphics_mode);
+    set_screen_mode(graphics_mode, testing::test_site);
     EXPECT_EQ(exit_code_of([] { handle_happening(platform::Happening::window_closed); }), 0);
     EXPECT_EQ(headless::state().output, "");
 
     testing::fresh_run();
-    set_screen_mode(graphics_mode);
+    set_screen_mode(graphics_mode, testing::test_site);
     EXPECT_EQ(exit_code_of([] { handle_happening(platform::Happening::display_lost); }), 255);
     EXPECT_NE(headless::state().output.find("Illegal function call"), std::string::npos);
 
@@ -42,7 +42,7 @@ TEST_F(RunTest, LeaveRunPutsEverythingBack) {
     struct sigaction during {};
     sigaction(SIGFPE, nullptr, &during);
     EXPECT_NE(during.sa_handler, before.sa_handler);
-    set_screen_mode(graphics_mode);
+    set_screen_mode(graphics_mode, testing::test_site);
     EXPECT_EQ(exit_code_of([] { leave_run(0); }), 0);
     EXPECT_FALSE(headless::state().picture_open);
     EXPECT_FALSE(headless::state().interrupt_keys_quiet);
@@ -66,7 +66,7 @@ TEST_F(RunDeathTest, DivideFaultInAServiceStepIsReportedAsDivisionByZero) {
             start_up();
             run_show();
         },
-        ::testing::ExitedWithCode(255), "Division by zero in module KORVEL   at address ");
+        ::testing::ExitedWithCode(255), "Division by zero in module KORVEL   at address 0008:0016");
 }
 #endif
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <source_location>
 #include <string>
 
 #include "platform/headless/headless.h"
@@ -16,13 +14,6 @@
 
 namespace korvel {
 namespace {
-
-std::string location_of(const std::source_location& where) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(where.line()),
-                  static_cast<unsigned>(where.column()));
-    return text;
-}
 
 using testing::exit_code_of;
 
@@ -38,8 +29,8 @@ protected:
 
 TEST_F(ScreenTest, SetUpGivesABlackScreenWithTheDefaultPalette) {
     start_up();
-    set_screen_mode(graphics_mode);
-    clear_screen();
+    set_screen_mode(graphics_mode, testing::test_site);
+    clear_screen(testing::test_site);
     const ScreenState& screen = screen_state();
     EXPECT_TRUE(all_pixels_are(0));
     EXPECT_EQ(screen.foreground_colour, 15);
@@ -55,7 +46,7 @@ TEST_F(ScreenTest, SetUpGivesABlackScreenWithTheDefaultPalette) {
     EXPECT_TRUE(headless::state().picture_open);
     EXPECT_TRUE(start_record().screen_used);
     // A call that names no colour draws in 15.
-    draw_ellipse(100.0F, 100.0F, 0.0F, foreground);
+    draw_ellipse(100.0F, 100.0F, 0.0F, foreground, testing::test_site);
     EXPECT_EQ(screen.pixels[100 * screen_width + 100], 15);
 }
 
@@ -69,20 +60,20 @@ TEST_F(ScreenTest, PaletteLevels) {
 }
 
 TEST_F(ScreenTest, SecondSetScreenModeLeavesThePicture) {
-    set_screen_mode(graphics_mode);
+    set_screen_mode(graphics_mode, testing::test_site);
     screen_state().pixels[1234] = 9;
     screen_state().text_row = 5;
-    set_screen_mode(graphics_mode);
+    set_screen_mode(graphics_mode, testing::test_site);
     EXPECT_EQ(screen_state().pixels[1234], 9);
     EXPECT_EQ(screen_state().text_row, 5);
 }
 
 TEST_F(ScreenTest, ClearScreenKeepsPaletteAndDrawingState) {
-    set_screen_mode(graphics_mode);
+    set_screen_mode(graphics_mode, testing::test_site);
     std::fill(screen_state().pixels.begin(), screen_state().pixels.end(), std::uint8_t{7});
     screen_state().text_row = 9;
     screen_state().text_column = 4;
-    clear_screen();
+    clear_screen(testing::test_site);
     EXPECT_TRUE(all_pixels_are(0));
     EXPECT_EQ(screen_state().text_row, 1);
     EXPECT_EQ(screen_state().text_column, 1);
@@ -92,10 +83,8 @@ TEST_F(ScreenTest, ClearScreenKeepsPaletteAndDrawingState) {
 }
 
 TEST_F(ScreenTest, ModesOtherThanTheGraphicsModeAreIllegal) {
-    const auto where = std::source_location::current();
-    EXPECT_EQ(exit_code_of([&] { set_screen_mode(13, where); }), 255);
-    EXPECT_EQ(headless::state().output,
-              "\r\nIllegal function call in module KORVEL   at address " + location_of(where) + "\r\n");
+    EXPECT_EQ(exit_code_of([] { set_screen_mode(13, CallSite{0x0BAD, 0xC0DE}); }), 255);
+    EXPECT_EQ(headless::state().output, "\r\nIllegal function call in module KORVEL   at address 0BAD:C0DE\r\n");
     EXPECT_FALSE(headless::state().picture_open);
 }
 
@@ -104,7 +93,8 @@ TEST_F(ScreenTest, NoDisplayEndsTheRunBeforeAnythingIsDrawn) {
     headless::state().keep_drawing_calls = true;
     start_up();
     EXPECT_EQ(exit_code_of([] { run_show(); }), 255);
-    EXPECT_EQ(headless::state().output.rfind("\r\nIllegal function call in module KORVEL   at address ", 0), 0U);
+    // The show's own place for setting the mode, the same in every build.
+    EXPECT_EQ(headless::state().output, "\r\nIllegal function call in module KORVEL   at address 0010:0014\r\n");
     EXPECT_EQ(headless::state().drawing_call_count, 0U);
     EXPECT_EQ(headless::state().clock_reads, 0U);
     EXPECT_FALSE(headless::state().interrupt_keys_quiet);
