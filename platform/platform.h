@@ -1,6 +1,8 @@
 // What the services need of the machine. Each program links exactly one
-// implementation: platform/linux (the real program) or platform/headless
-// (tests and the recorder). Nothing here calls back into the services.
+// twin: platform/linux (korvel on Linux: the window, Wayland, the terminal,
+// a screen locker's window), platform/headless (the tests and the recorder),
+// platform/web (the page, in WebAssembly) or platform/windows (korvel.exe and
+// the screensaver). Nothing here calls back into the services.
 #pragma once
 
 #include <cstdint>
