@@ -81,11 +81,13 @@ inline bool nobody_ids(uid_t& user, gid_t& group) {
     return true;
 }
 
-// Runs korvel-record with `arguments` in `scratch.out()`, standard input from
-// /dev/null, and waits for it to end. What the scratch folder's file `stdout`
-// held before stays at the start of `standard_output`.
+// Runs korvel-record (or the copy of it at `binary`) with `arguments` in
+// `scratch.out()`, standard input from /dev/null, and waits for it to end.
+// What the scratch folder's file `stdout` held before stays at the start of
+// `standard_output`.
 inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std::string>& arguments,
-                                RunAs who = RunAs::tester, Output output_to = Output::captured) {
+                                RunAs who = RunAs::tester, Output output_to = Output::captured,
+                                const std::string& binary = KORVEL_RECORD_BINARY) {
     uid_t user = 0;
     gid_t group = 0;
     const bool drop = who == RunAs::unprivileged && ::geteuid() == 0;
@@ -95,7 +97,7 @@ inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std
     }
     const std::filesystem::path output_capture = scratch.path / "stdout";
     const std::filesystem::path error_capture = scratch.path / "stderr";
-    std::vector<std::string> words{KORVEL_RECORD_BINARY};
+    std::vector<std::string> words{binary};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
