@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "tests/record/owned_fixture.h"
 #include "tests/record/recorder_process.h"
 #include "tools/record/trusted_path.h"
 
@@ -30,7 +31,7 @@ void plant_script(const fs::path& place, const fs::path& mark) {
 TEST(VideoWriterPlace, AWriterPlantedNearACopyOfTheRecorderIsNeverRun) {
     uid_t nobody = 0;
     gid_t nobody_group = 0;
-    if (::geteuid() != 0 || !nobody_ids(nobody, nobody_group)) {
+    if (!can_give_to_nobody(nobody, nobody_group)) {
         GTEST_SKIP() << "planting another user's writer needs root and the user nobody";
     }
     struct Planted {
@@ -79,11 +80,10 @@ TEST(VideoWriterPlace, AWriterPlantedNearACopyOfTheRecorderIsNeverRun) {
 TEST(VideoWriterPlace, OnlyRootAndTheUserMayBeAbleToChangeTheWriterOrAFolderAboveIt) {
     uid_t nobody = 0;
     gid_t nobody_group = 0;
-    if (::geteuid() != 0 || !nobody_ids(nobody, nobody_group)) {
+    if (!can_give_to_nobody(nobody, nobody_group)) {
         GTEST_SKIP() << "files of another user need root and the user nobody";
     }
-    // Items: "folder:NAME:MODE[:nobody]", "file:NAME:MODE[:nobody]",
-    // "link:NAME>TARGET"; the writer is "w" or what `tried` names.
+    // The writer tried is `tried` in the fixture (see make_owned_fixture).
     struct TrustCase {
         std::vector<std::string> fixture;
         std::string tried;
@@ -106,29 +106,8 @@ TEST(VideoWriterPlace, OnlyRootAndTheUserMayBeAbleToChangeTheWriterOrAFolderAbov
     };
     for (const TrustCase& c : cases) {
         ScratchDir scratch;
-        const fs::path base = scratch.path / "out";
-        for (const std::string& item : c.fixture) {
-            const std::size_t colon = item.find(':');
-            const std::string kind = item.substr(0, colon);
-            std::string rest = item.substr(colon + 1);
-            if (kind == "link") {
-                const std::size_t arrow = rest.find('>');
-                fs::create_symlink(rest.substr(arrow + 1), base / rest.substr(0, arrow));
-                continue;
-            }
-            const std::size_t second = rest.find(':');
-            const fs::path place = base / rest.substr(0, second);
-            const std::string mode_and_owner = rest.substr(second + 1);
-            if (kind == "folder") {
-                fs::create_directory(place);
-            } else {
-                std::ofstream(place) << "#!/bin/sh\n";
-            }
-            ASSERT_EQ(::chmod(place.c_str(), static_cast<mode_t>(std::stoul(mode_and_owner, nullptr, 8))), 0);
-            if (mode_and_owner.ends_with(":nobody")) {
-                ASSERT_EQ(::lchown(place.c_str(), nobody, nobody_group), 0);
-            }
-        }
+        const fs::path base = scratch.out();
+        make_owned_fixture(base, c.fixture, nobody, nobody_group);
         std::string real;
         std::string why;
         const bool trusted = record::only_trusted_can_change((base / c.tried).string(), real, why);

@@ -12,16 +12,11 @@
 namespace korvel::record {
 namespace {
 
-std::string owner_name(uid_t owner) {
-    const passwd* entry = ::getpwuid(owner);
-    return entry != nullptr ? std::string(entry->pw_name) : "user " + std::to_string(owner);
-}
-
 // Why someone else than root and this user can change `place`, which has
 // `status`; empty when nobody can.
 std::string others_can_change(const std::string& place, const struct stat& status) {
     if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
-        return place + " belongs to " + owner_name(status.st_uid);
+        return place + " belongs to " + user_name(status.st_uid);
     }
     const bool sticky_folder = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky_folder) {
@@ -31,6 +26,11 @@ std::string others_can_change(const std::string& place, const struct stat& statu
 }
 
 }  // namespace
+
+std::string user_name(uid_t user) {
+    const passwd* entry = ::getpwuid(user);
+    return entry != nullptr ? std::string(entry->pw_name) : "user " + std::to_string(user);
+}
 
 bool only_trusted_can_change(const std::string& path, std::string& real_path, std::string& why) {
     why.clear();

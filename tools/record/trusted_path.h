@@ -2,6 +2,8 @@
 // running this process can have put it there or can change it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace korvel::record {
@@ -14,5 +16,8 @@ namespace korvel::record {
 // first that does not, or errno set and `why` empty when the path cannot be
 // resolved at all.
 bool only_trusted_can_change(const std::string& path, std::string& real_path, std::string& why);
+
+// The name of the user `user`, or "user N" when it has none.
+std::string user_name(uid_t user);
 
 }  // namespace korvel::record
