@@ -237,7 +237,8 @@ void gif_abandon(GifRecording& gif) {
 }
 
 const char* gif_error_text(const GifRecording& gif) {
-    if ((gif.error_code == E_GIF_ERR_WRITE_FAILED || gif.error_code == E_GIF_ERR_CLOSE_FAILED) &&
+    if ((gif.error_code == E_GIF_ERR_WRITE_FAILED || gif.error_code == E_GIF_ERR_DISK_IS_FULL ||
+         gif.error_code == E_GIF_ERR_CLOSE_FAILED) &&
         gif.system_error != 0) {
         return std::strerror(gif.system_error);
     }

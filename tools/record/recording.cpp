@@ -119,7 +119,8 @@ int record(const RecordOptions& options, std::FILE* errors) {
     std::array<OutputFile, output_kinds> files{};
     std::string message;
     for (std::size_t kind = 0; kind < output_kinds; ++kind) {
-        if (!paths[kind]->empty() && !open_output(files[kind], *paths[kind], message)) {
+        if (!paths[kind]->empty() &&
+            !open_output(files[kind], *paths[kind], message, kind == mp4_output ? mp4_needs_a_regular_file : "")) {
             discard_all(files);
             say(errors, message);
             return exit_failed;
