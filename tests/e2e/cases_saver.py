@@ -348,9 +348,8 @@ def screen_locker_runs_the_show_in_its_window(binary):
 
 def installed_for_nobody(binary, home):
     """Installs the build under `home`/.local as the README's ~/.local route
-    does, gives `home` to the unprivileged user when the cases run as root,
-    and returns the installed korvel and the prefix; (None, prefix) when the
-    user cannot be had."""
+    does and gives `home` to the unprivileged user when the cases run as
+    root; the installed korvel and the prefix."""
     build = os.path.dirname(os.path.dirname(os.path.abspath(binary)))
     local = os.path.join(home, ".local")
     subprocess.run(["cmake", "--install", build, "--prefix", local], check=True, capture_output=True, timeout=60)
@@ -462,19 +461,10 @@ def readme_screensaver_steps_work_with_the_daemon(binary):
     # ~/.xscreensaver: installed under the prefix, the README's commands run
     # as written, the daemon started with ~/.local/bin on its PATH (as
     # Debian's ~/.profile puts it), and the mode selected as the README says.
-    build = os.path.dirname(os.path.dirname(os.path.abspath(binary)))
     commands = readme_locker_commands()
     with tempfile.TemporaryDirectory(prefix="korvel-readme-") as home, Xvfb() as x:
-        os.chmod(home, 0o755)
-        local = os.path.join(home, ".local")
-        subprocess.run(["cmake", "--install", build, "--prefix", local], check=True, capture_output=True,
-                       timeout=60)
+        installed, local = installed_for_nobody(binary, home)
         as_user = UNPRIVILEGED if os.getuid() == 0 else []
-        if as_user:
-            nobody = pwd.getpwnam("nobody")
-            for folder, _, names in os.walk(home):
-                for path in [folder] + [os.path.join(folder, name) for name in names]:
-                    os.lchown(path, nobody.pw_uid, nobody.pw_gid)
         env = dict(x.env, HOME=home, PATH=os.path.join(local, "bin") + ":/usr/bin:/bin")
         settings = os.path.join(home, ".xscreensaver")
         for command in commands + commands:  # a second time changes nothing
@@ -491,7 +481,6 @@ def readme_screensaver_steps_work_with_the_daemon(binary):
         daemon = subprocess.Popen(as_user + ["xscreensaver", "--no-splash", "--verbose", "--log", log], env=env,
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   start_new_session=True)
-        installed = os.path.join(local, "bin", "korvel")
         # Where the package is installed too, the daemon finds its link among
         # the system's modes before it looks on PATH: then that one runs.
         packaged = "/usr/libexec/xscreensaver/korvel"

@@ -21,7 +21,8 @@ inline bool can_give_to_nobody(uid_t& user, gid_t& group) { return ::geteuid() =
 
 // Fills `base` from items "folder:NAME:MODE", "file:NAME:MODE" (a file that
 // holds "old NAME") and "link:NAME>TARGET", each followed by ":nobody" when
-// that user owns it; MODE is octal.
+// that user owns it (with the user's group), or by ":nobodys-group" when it is
+// of that group alone; MODE is octal.
 inline void make_owned_fixture(const std::filesystem::path& base, const std::vector<std::string>& items, uid_t nobody,
                                gid_t nobody_group) {
     for (const std::string& item : items) {
@@ -29,8 +30,9 @@ inline void make_owned_fixture(const std::filesystem::path& base, const std::vec
         const std::string kind = item.substr(0, colon);
         std::string rest = item.substr(colon + 1);
         const bool nobodys = rest.ends_with(":nobody");
-        if (nobodys) {
-            rest.resize(rest.size() - std::string(":nobody").size());
+        const bool nobodys_group = rest.ends_with(":nobodys-group");
+        if (nobodys || nobodys_group) {
+            rest.resize(rest.rfind(':'));
         }
         std::filesystem::path place;
         if (kind == "link") {
@@ -50,8 +52,8 @@ inline void make_owned_fixture(const std::filesystem::path& base, const std::vec
             ASSERT_EQ(::chmod(place.c_str(), static_cast<mode_t>(std::stoul(rest.substr(second + 1), nullptr, 8))), 0)
                 << item;
         }
-        if (nobodys) {
-            ASSERT_EQ(::lchown(place.c_str(), nobody, nobody_group), 0) << item;
+        if (nobodys || nobodys_group) {
+            ASSERT_EQ(::lchown(place.c_str(), nobodys ? nobody : static_cast<uid_t>(-1), nobody_group), 0) << item;
         }
     }
 }

@@ -93,10 +93,13 @@ TEST(VideoWriterPlace, OnlyRootAndTheUserMayBeAbleToChangeTheWriterOrAFolderAbov
         {{"folder:a:0755", "file:a/w:0755"}, "a/w", ""},
         {{"folder:a:0755", "file:a/w:0700"}, "a/w", ""},
         {{"folder:a:0755", "file:a/w:0755:nobody"}, "a/w", "a/w belongs to nobody"},
-        {{"folder:a:0755", "file:a/w:0775"}, "a/w", "a/w can be written by others"},
+        {{"folder:a:0755", "file:a/w:0775:nobodys-group"}, "a/w", "a/w can be written by others"},
         {{"folder:a:0757", "file:a/w:0755"}, "a/w", "a can be written by others"},
         {{"folder:a:0755:nobody", "folder:a/b:0755", "file:a/b/w:0755"}, "a/b/w", "a belongs to nobody"},
-        {{"folder:a:0775", "folder:a/b:0755", "file:a/b/w:0755"}, "a/b/w", "a can be written by others"},
+        {{"folder:a:0775:nobodys-group", "folder:a/b:0755", "file:a/b/w:0755"}, "a/b/w", "a can be written by others"},
+        // Writable by a group that holds the owner alone, as a umask of 002
+        // leaves a user's files (here root's own group).
+        {{"folder:a:0775", "file:a/w:0775"}, "a/w", ""},
         // A sticky folder that all may write to, as /tmp: what is in it is checked.
         {{"folder:t:01777", "folder:t/b:0755", "file:t/b/w:0755"}, "t/b/w", ""},
         {{"folder:t:01777", "folder:t/b:0755:nobody", "file:t/b/w:0755"}, "t/b/w", "t/b belongs to nobody"},

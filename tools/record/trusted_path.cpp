@@ -1,5 +1,6 @@
 #include "tools/record/trusted_path.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,35 @@
 namespace korvel::record {
 namespace {
 
+// Whether the group `group_id` has one member, `owner`, as the group of a
+// user's own that a umask of 002 leaves writable: no other user has it as
+// theirs or is listed in it.
+bool owner_alone_in(gid_t group_id, uid_t owner) {
+    const passwd* owner_entry = ::getpwuid(owner);
+    const group* group_entry = ::getgrgid(group_id);
+    if (owner_entry == nullptr || group_entry == nullptr) {
+        return false;
+    }
+    const std::string owner_name = owner_entry->pw_name;
+    int members = 0;
+    for (char** name = group_entry->gr_mem; *name != nullptr; ++name) {
+        ++members;
+        if (owner_name != *name) {
+            return false;
+        }
+    }
+    bool alone = true;
+    ::setpwent();
+    for (const passwd* user = ::getpwent(); user != nullptr && alone; user = ::getpwent()) {
+        if (user->pw_gid == group_id) {
+            ++members;
+            alone = user->pw_uid == owner;
+        }
+    }
+    ::endpwent();
+    return alone && members > 0;
+}
+
 // Why someone else than root and this user can change `place`, which has
 // `status`; empty when nobody can.
 std::string others_can_change(const std::string& place, const struct stat& status) {
@@ -19,7 +49,9 @@ std::string others_can_change(const std::string& place, const struct stat& statu
         return place + " belongs to " + user_name(status.st_uid);
     }
     const bool sticky_folder = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky_folder) {
+    const bool others_write = (status.st_mode & S_IWOTH) != 0;
+    const bool group_writes = (status.st_mode & S_IWGRP) != 0 && !owner_alone_in(status.st_gid, status.st_uid);
+    if ((others_write || group_writes) && !sticky_folder) {
         return place + " can be written by others";
     }
     return {};

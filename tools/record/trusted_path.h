@@ -11,7 +11,8 @@ namespace korvel::record {
 // Resolves every link of `path` and walks the real path from "/": each folder
 // and the file itself must belong to root or to this process's user and be
 // writable by nobody else (a sticky folder, where others cannot rename or
-// remove what is not theirs, may be written by all). True with `real_path`
+// remove what is not theirs, may be written by all; a group that holds the
+// owner alone may write). True with `real_path`
 // set when it passes; false with `why` (without the program's name) for the
 // first that does not, or errno set and `why` empty when the path cannot be
 // resolved at all.
