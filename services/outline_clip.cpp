@@ -8,8 +8,6 @@
 namespace korvel {
 namespace {
 
-constexpr std::int64_t unbounded = std::int64_t{1} << 40;
-
 // Offsets t >= 0 whose scaled value S(t) = floor((F t + 32768) / 65536)
 // lies from `low` to `high`: they run from `first` to `last`.
 struct OffsetRange {
@@ -23,7 +21,7 @@ OffsetRange offsets_scaling_into(std::uint32_t fraction, std::int64_t low, std::
     }
     if (fraction == 0U) {
         // Every offset scales to 0.
-        return low <= 0 && high >= 0 ? OffsetRange{0, unbounded} : OffsetRange{1, 0};
+        return low <= 0 && high >= 0 ? OffsetRange{0, beyond_every_step} : OffsetRange{1, 0};
     }
     const std::int64_t f = fraction;
     OffsetRange range{0, -1};

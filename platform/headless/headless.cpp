@@ -117,7 +117,6 @@ std::uint8_t* drawn_tiles() { return the_state.keep_tiles ? the_state.tiles.data
 
 Happening reach_time(std::int64_t virtual_us) {
     the_state.virtual_us = virtual_us;
-    constexpr std::int64_t frames_per_second = 60;
     constexpr std::int64_t us_per_second = 1000000;
     // Past the next frame's boundary, tested without a division, which most
     // calls (all but one in three or so) would pay for nothing; and only

@@ -7,10 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <deque>
 #include <vector>
 
+#include "platform/frames/monotonic_clock.h"
 #include "platform/linux/terminal/terminal_replies.h"
 
 namespace korvel::platform {
@@ -34,12 +34,6 @@ struct HeldInput {
 };
 
 HeldInput held;
-
-std::int64_t now_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 int held_answers() {
     int answers = 0;
@@ -189,9 +183,9 @@ bool typed_bytes_waiting() { return !input.typed.empty(); }
 void forget_typed_bytes() { input.typed.clear(); }
 
 void hold_answers_in_flight(int answers, int most_ms) {
-    const std::int64_t deadline = now_ms() + most_ms;
+    const std::int64_t deadline = monotonic_ms() + most_ms;
     while (held_answers() < answers && static_cast<std::size_t>(held.count) < held.bytes.size()) {
-        const std::int64_t left = deadline - now_ms();
+        const std::int64_t left = deadline - monotonic_ms();
         pollfd watch{STDIN_FILENO, POLLIN, 0};
         if (left <= 0 || ::poll(&watch, 1, static_cast<int>(left)) <= 0) {
             return;
