@@ -111,6 +111,37 @@ WalkPoint write_four_arcs(Figure figure, WalkPoint point, int stop) {
     return walk_point_of(walker);
 }
 
+// Writes the points of one step of the arcs of `arcs`, in the order of
+// outline_arcs, from the step's four rows and the columns of u and v.
+template <ArcSet arcs>
+inline void put_arcs(std::uint8_t* below_v, std::uint8_t* above_v, std::uint8_t* below_u, std::uint8_t* above_u,
+                     std::ptrdiff_t x_u, std::ptrdiff_t x_v, std::uint8_t colour) {
+    const auto put = [colour](std::uint8_t* place, std::size_t arc) {
+        if ((arcs >> arc & 1U) != 0) {
+            *place = colour;
+        }
+    };
+    put(below_v + x_u, 0);
+    put(below_v - x_u, 1);
+    put(above_v + x_u, 2);
+    put(above_v - x_u, 3);
+    put(below_u + x_v, 4);
+    put(below_u - x_v, 5);
+    put(above_u + x_v, 6);
+    put(above_u - x_v, 7);
+}
+
+// Writes all eight points of the step at `point`.
+template <ScaledAxis axis>
+inline void write_step(Figure figure, const WalkPoint& point) {
+    const Walker<axis, false> walker = walker_at<axis, false>(figure.fraction, point);
+    const std::ptrdiff_t y_v = y_of_v(walker) * row;
+    const std::ptrdiff_t y_u = y_of_u(walker) * row;
+    std::uint8_t* const centre = figure.centre;
+    put_arcs<all_arcs>(centre + y_v, centre - y_v, centre + y_u, centre - y_u, x_of_u(walker), x_of_v(walker),
+                       figure.colour);
+}
+
 // As write_four_arcs, writing the arcs of `arcs` from all four rows of a
 // step (all eight, or those of a figure cut by an edge or two). A walk
 // forwards to_the_last stops at the walk's last step, the first where
@@ -129,13 +160,7 @@ WalkPoint write_eight_arcs(Figure figure, WalkPoint point, int stop) {
     std::uint8_t* above_u = centre - y_u;
     const std::uint8_t colour = figure.colour;
     while (backwards ? walker.u >= stop : walker.u < (to_the_last ? walker.v : stop)) {
-        const std::ptrdiff_t x_u = x_of_u(walker);
-        const std::ptrdiff_t x_v = x_of_v(walker);
-        const std::array<std::uint8_t*, 8> places{below_v + x_u, below_v - x_u, above_v + x_u, above_v - x_u,
-                                                  below_u + x_v, below_u - x_v, above_u + x_v, above_u - x_v};
-        [&]<std::size_t... arc>(std::index_sequence<arc...>) {
-            ((((arcs >> arc & 1U) != 0) ? void(*places[arc] = colour) : void()), ...);
-        }(std::make_index_sequence<8>{});
+        put_arcs<arcs>(below_v, above_v, below_u, above_u, x_of_u(walker), x_of_v(walker), colour);
         const std::int64_t moves = take_step(walker);
         if constexpr (axis == ScaledAxis::vertical) {
             const std::ptrdiff_t next_v = y_of_v(walker) * row;

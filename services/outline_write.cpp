@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "services/ellipse.h"
 #include "services/outline_clip.h"
@@ -73,25 +74,28 @@ void put_if_on_screen(std::uint8_t* pixels, TileMarks tiles, std::ptrdiff_t x, s
     }
 }
 
-// Writes the eight points of the walk's last point: untested where the
-// figure lies wholly on the screen and no tiles are marked, else each
-// tested (and marked, with tiles).
+// The eight points of one step, each tested (and marked, with tiles).
 template <ScaledAxis axis>
-void write_last_point(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const WalkPoint& last,
-                      bool on_screen) {
-    const Walker<axis, false> walker = walker_at<axis, false>(outline.fraction, last);
-    if (on_screen && tiles == nullptr) {
-        const Figure figure = figure_in(pixels, outline);
-        for (const std::ptrdiff_t offset : arc_offsets(walker)) {
-            figure.centre[offset] = figure.colour;
-        }
-        return;
-    }
+void put_eight_tested(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const WalkPoint& point) {
+    const Walker<axis, false> walker = walker_at<axis, false>(outline.fraction, point);
     for (const Arc& arc : outline_arcs) {
         const std::ptrdiff_t x = arc.across_from_v ? x_of_v(walker) : x_of_u(walker);
         const std::ptrdiff_t y = arc.across_from_v ? y_of_u(walker) : y_of_v(walker);
         put_if_on_screen(pixels, tiles, outline.centre_x + arc.sign_x * x, outline.centre_y + arc.sign_y * y,
                          outline.colour);
+    }
+}
+
+// Writes the eight points of the walk's last point: untested where the
+// figure lies wholly on the screen (whose walk marks the point's tiles),
+// else each tested (and marked, with tiles).
+template <ScaledAxis axis>
+[[gnu::always_inline]] inline void write_last_point(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const WalkPoint& last,
+                      bool on_screen) {
+    if (on_screen) {
+        write_step<axis>(figure_in(pixels, outline), last);
+    } else {
+        put_eight_tested<axis>(pixels, tiles, outline, last);
     }
 }
 
@@ -104,8 +108,7 @@ struct ArcTiles {
 };
 
 template <ScaledAxis axis>
-ArcTiles arc_tiles(const Outline& outline, const WalkPoint& point) {
-    const Walker<axis, false> walker = walker_at<axis, false>(outline.fraction, point);
+ArcTiles arc_tiles(const Outline& outline, const Walker<axis, false>& walker) {
     ArcTiles tiles{};
     for (std::size_t i = 0; i < outline_arcs.size(); ++i) {
         const Arc& arc = outline_arcs[i];
@@ -115,6 +118,11 @@ ArcTiles arc_tiles(const Outline& outline, const WalkPoint& point) {
         tiles.columns[i] = (outline.centre_x + arc.sign_x * x) >> tile_shift;
     }
     return tiles;
+}
+
+template <ScaledAxis axis>
+ArcTiles arc_tiles(const Outline& outline, const WalkPoint& point) {
+    return arc_tiles(outline, walker_at<axis, false>(outline.fraction, point));
 }
 
 // The steps of one marked block. Over them u moves by at most this much and
@@ -144,24 +152,49 @@ void mark_block(TileMarks tiles, const ArcTiles& first, const ArcTiles& last, Ar
 }
 
 // As write_stretch, marking the tiles of the points it writes; the stretch
-// holds at least one step. Each block is marked from its first point to
-// the next block's: through the point at `stop` where it lies on the screen
-// (through_stop, a figure wholly on it), else up to the step before it.
-template <ScaledAxis axis, bool through_stop>
+// holds at least one step.
+template <ScaledAxis axis>
 WalkPoint write_stretch_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, WalkPoint point,
                                int stop, ArcSet arcs) {
     const Figure figure = figure_in(pixels, outline);
-    const int marked_to = through_stop ? stop : stop - 1;
     ArcTiles first = arc_tiles<axis>(outline, point);
     for (;;) {
-        const int block_end = std::min(marked_to, point.u + marked_block);
-        point = write_stretch<axis>(figure, point, block_end, arcs);
+        // Writes the block's steps but its last, which begins the next block.
+        const int last_step = std::min(stop - 1, point.u + marked_block);
+        point = write_stretch<axis>(figure, point, last_step, arcs);
         const ArcTiles last = arc_tiles<axis>(outline, point);
         mark_block(tiles, first, last, arcs);
-        if (block_end == marked_to) {
-            return through_stop ? point : write_stretch<axis>(figure, point, stop, arcs);
+        if (last_step == stop - 1) {
+            return write_stretch<axis>(figure, point, stop, arcs);
         }
         first = last;
+    }
+}
+
+// The whole walk of a figure lying wholly on the screen up to its last
+// point, marking blocks from each step whose u is a multiple of
+// marked_block to the next, and the last through the last point; gives the
+// last point. (One loop: a call for each block would cost more than its
+// steps.)
+template <ScaledAxis axis>
+WalkPoint write_on_screen_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
+    const Figure figure = figure_in(pixels, outline);
+    Walker<axis, false> walker = walker_at<axis, false>(outline.fraction, walk_start(outline.radius));
+    ArcTiles first = arc_tiles(outline, walker);
+    for (;;) {
+        if (walker.u >= walker.v) {
+            mark_block(tiles, first, arc_tiles(outline, walker), all_arcs);
+            return walk_point_of(walker);
+        }
+        for (const std::ptrdiff_t offset : arc_offsets(walker)) {
+            figure.centre[offset] = figure.colour;
+        }
+        take_step(walker);
+        if (walker.u % marked_block == 0) {
+            const ArcTiles last = arc_tiles(outline, walker);
+            mark_block(tiles, first, last, all_arcs);
+            first = last;
+        }
     }
 }
 
@@ -173,41 +206,41 @@ constexpr int never = std::numeric_limits<int>::max();
 struct ArcCuts {
     std::array<int, 8> from;
     std::array<int, 8> to;
+    int first;  // the least of `from`
 };
 
 ArcCuts arc_cuts(const std::array<StepRange, 8>& steps) {
-    ArcCuts cuts{};
+    ArcCuts cuts{{}, {}, never};
     for (std::size_t arc = 0; arc < steps.size(); ++arc) {
         const bool shown = steps[arc].first <= steps[arc].last;
         cuts.from[arc] = shown ? steps[arc].first : never;
         cuts.to[arc] = shown ? steps[arc].last + 1 : never;
+        cuts.first = std::min(cuts.first, cuts.from[arc]);
     }
     return cuts;
 }
 
-// From step `begin` up to step `end`, the arcs of `arcs` are on the screen
-// all along, and no other.
-struct Stretch {
-    int begin;
-    int end;
-    ArcSet arcs;
-};
-
-// The stretch from `begin`, a cut, to the next cut: the least of the arcs'
-// next cuts (a few at most: the tests go the same way, cut after cut, where
-// sorting them would not).
-Stretch stretch_from(const ArcCuts& cuts, int begin) {
+// The cut after step `begin`, a cut: the least of the arcs' next cuts (a
+// few at most: the tests go the same way, cut after cut, where sorting them
+// would not).
+int next_cut(const ArcCuts& cuts, int begin) {
     int end = never;
     for (std::size_t arc = 0; arc < cuts.from.size(); ++arc) {
         const int from = cuts.from[arc];
         const int to = cuts.to[arc];
         end = std::min(end, from > begin ? from : (to > begin ? to : never));
     }
+    return end;
+}
+
+// The arcs on the screen all along the stretch from cut `begin` up to the
+// next cut, `end`.
+ArcSet arcs_all_along(const ArcCuts& cuts, int begin, int end) {
     ArcSet arcs = 0;
     for (std::size_t arc = 0; arc < cuts.from.size(); ++arc) {
         arcs |= static_cast<ArcSet>(cuts.from[arc] <= begin && cuts.to[arc] >= end) << arc;
     }
-    return Stretch{begin, end, arcs};
+    return arcs;
 }
 
 template <ScaledAxis axis, bool marking>
@@ -220,62 +253,49 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
     // Where the walk forwards stands: the start of the next stretch, or a
     // step before it when stretches were jumped over or walked backwards.
     WalkPoint point = walk_start(radius);
-    int begin = *std::min_element(cuts.from.begin(), cuts.from.end());
-    while (begin != never) {
-        const Stretch stretch = stretch_from(cuts, begin);
-        begin = stretch.end;
-        if (stretch.arcs == 0) {
+    for (int begin = cuts.first; begin != never;) {
+        const int end = next_cut(cuts, begin);
+        const ArcSet arcs = arcs_all_along(cuts, begin, end);
+        const int first = std::exchange(begin, end);
+        if (arcs == 0) {
             continue;
         }
-        if (backwards && walks_backwards_through<axis>(stretch.arcs)) {
-            write_stretch_backwards<axis>(figure, walk_point_before_last(radius, stretch.end - 1), stretch.begin,
-                                          stretch.arcs);
+        if (backwards && walks_backwards_through<axis>(arcs)) {
+            write_stretch_backwards<axis>(figure, walk_point_before_last(radius, end - 1), first, arcs);
             continue;
         }
-        if (point.u != stretch.begin) {
-            point = walk_point_before_last(radius, stretch.begin);
+        if (point.u != first) {
+            point = walk_point_before_last(radius, first);
         }
-        point = marking ? write_stretch_marked<axis, false>(pixels, tiles, outline, point, stretch.end, stretch.arcs)
-                        : write_stretch<axis>(figure, point, stretch.end, stretch.arcs);
+        point = marking ? write_stretch_marked<axis>(pixels, tiles, outline, point, end, arcs)
+                        : write_stretch<axis>(figure, point, end, arcs);
     }
     write_last_point<axis>(pixels, tiles, outline, last_walk_point(radius, last_step), false);
 }
 
-// The whole walk of a figure lying wholly on the screen, no point but the
-// last tested: forwards, or backwards from the step before the last.
-template <ScaledAxis axis>
-void write_on_screen(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
-    const int radius = outline.radius;
-    const Figure figure = figure_in(pixels, outline);
-    const bool marking = tiles != nullptr;
-    if (!marking && !walks_backwards(outline, marking)) {
-        const WalkPoint last = write_eight_arcs<axis, all_arcs, false, true>(figure, walk_start(radius), 0);
-        write_last_point<axis>(pixels, tiles, outline, last, true);
-        return;
-    }
-    const int last_step = last_walk_step(radius);
-    if (last_step == 0) {
-        write_last_point<axis>(pixels, tiles, outline, walk_start(radius), true);
-    } else if (marking) {
-        write_last_point<axis>(pixels, tiles, outline,
-                               write_stretch_marked<axis, true>(pixels, tiles, outline, walk_start(radius), last_step,
-                                                                all_arcs),
-                               true);
-    } else {
-        write_eight_arcs<axis, all_arcs, true>(figure, walk_point_before_last(radius, last_step - 1), 0);
-        write_last_point<axis>(pixels, tiles, outline, last_walk_point(radius, last_step), true);
-    }
-}
-
+// A figure lying wholly on the screen is walked once, no point tested:
+// forwards (to the walk's last step, found as it goes), marking tiles when
+// a display reads them, or backwards from the step before the last.
 template <ScaledAxis axis>
 void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, bool wholly_on_screen) {
-    if (wholly_on_screen) {
-        write_on_screen<axis>(pixels, tiles, outline);
-    } else if (tiles == nullptr) {
-        write_clipped<axis, false>(pixels, nullptr, outline);
-    } else {
-        write_clipped<axis, true>(pixels, tiles, outline);
+    if (!wholly_on_screen) {
+        tiles == nullptr ? write_clipped<axis, false>(pixels, nullptr, outline)
+                         : write_clipped<axis, true>(pixels, tiles, outline);
+        return;
     }
+    const int radius = outline.radius;
+    WalkPoint last{};
+    if (tiles != nullptr) {
+        last = write_on_screen_marked<axis>(pixels, tiles, outline);
+    } else if (walks_backwards(outline, false)) {
+        const int last_step = last_walk_step(radius);
+        write_eight_arcs<axis, all_arcs, true>(figure_in(pixels, outline),
+                                               walk_point_before_last(radius, last_step - 1), 0);
+        last = last_walk_point(radius, last_step);
+    } else {
+        last = write_eight_arcs<axis, all_arcs, false, true>(figure_in(pixels, outline), walk_start(radius), 0);
+    }
+    write_last_point<axis>(pixels, tiles, outline, last, true);
 }
 
 // The largest offset t along an axis, scaled by `fraction`, that still
