@@ -189,14 +189,11 @@ using ArcOffsets = std::array<std::ptrdiff_t, 8>;
 
 template <ScaledAxis axis>
 constexpr ArcOffsets arc_offsets(const Walker<axis, false>& walker) {
-    ArcOffsets offsets{};
-    for (std::size_t arc = 0; arc < outline_arcs.size(); ++arc) {
-        const Arc& mirror = outline_arcs[arc];
-        const std::ptrdiff_t x = mirror.across_from_v ? x_of_v(walker) : x_of_u(walker);
-        const std::ptrdiff_t y = mirror.across_from_v ? y_of_u(walker) : y_of_v(walker);
-        offsets[arc] = mirror.sign_y * y * row + mirror.sign_x * x;
-    }
-    return offsets;
+    const std::ptrdiff_t x_u = x_of_u(walker);
+    const std::ptrdiff_t x_v = x_of_v(walker);
+    const std::ptrdiff_t y_u = y_of_u(walker) * row;
+    const std::ptrdiff_t y_v = y_of_v(walker) * row;
+    return ArcOffsets{y_v + x_u, y_v - x_u, -y_v + x_u, -y_v - x_u, y_u + x_v, y_u - x_v, -y_u + x_v, -y_u - x_v};
 }
 
 // Writes the arcs of `arcs`, any set, from `point` up to step `stop`. The

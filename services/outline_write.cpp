@@ -78,19 +78,29 @@ void put_if_on_screen(std::uint8_t* pixels, TileMarks tiles, std::ptrdiff_t x, s
 template <ScaledAxis axis>
 void put_eight_tested(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const WalkPoint& point) {
     const Walker<axis, false> walker = walker_at<axis, false>(outline.fraction, point);
-    for (const Arc& arc : outline_arcs) {
-        const std::ptrdiff_t x = arc.across_from_v ? x_of_v(walker) : x_of_u(walker);
-        const std::ptrdiff_t y = arc.across_from_v ? y_of_u(walker) : y_of_v(walker);
-        put_if_on_screen(pixels, tiles, outline.centre_x + arc.sign_x * x, outline.centre_y + arc.sign_y * y,
-                         outline.colour);
-    }
+    const std::ptrdiff_t x_u = x_of_u(walker);
+    const std::ptrdiff_t x_v = x_of_v(walker);
+    const std::ptrdiff_t y_u = y_of_u(walker);
+    const std::ptrdiff_t y_v = y_of_v(walker);
+    const std::ptrdiff_t cx = outline.centre_x;
+    const std::ptrdiff_t cy = outline.centre_y;
+    const std::uint8_t c = outline.colour;
+    // In the order of outline_arcs.
+    put_if_on_screen(pixels, tiles, cx + x_u, cy + y_v, c);
+    put_if_on_screen(pixels, tiles, cx - x_u, cy + y_v, c);
+    put_if_on_screen(pixels, tiles, cx + x_u, cy - y_v, c);
+    put_if_on_screen(pixels, tiles, cx - x_u, cy - y_v, c);
+    put_if_on_screen(pixels, tiles, cx + x_v, cy + y_u, c);
+    put_if_on_screen(pixels, tiles, cx - x_v, cy + y_u, c);
+    put_if_on_screen(pixels, tiles, cx + x_v, cy - y_u, c);
+    put_if_on_screen(pixels, tiles, cx - x_v, cy - y_u, c);
 }
 
 // Writes the eight points of the walk's last point: untested where the
 // figure lies wholly on the screen (whose walk marks the point's tiles),
 // else each tested (and marked, with tiles).
 template <ScaledAxis axis>
-[[gnu::always_inline]] inline void write_last_point(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const WalkPoint& last,
+void write_last_point(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const WalkPoint& last,
                       bool on_screen) {
     if (on_screen) {
         write_step<axis>(figure_in(pixels, outline), last);
@@ -109,15 +119,20 @@ struct ArcTiles {
 
 template <ScaledAxis axis>
 ArcTiles arc_tiles(const Outline& outline, const Walker<axis, false>& walker) {
-    ArcTiles tiles{};
-    for (std::size_t i = 0; i < outline_arcs.size(); ++i) {
-        const Arc& arc = outline_arcs[i];
-        const auto x = static_cast<int>(arc.across_from_v ? x_of_v(walker) : x_of_u(walker));
-        const auto y = static_cast<int>(arc.across_from_v ? y_of_u(walker) : y_of_v(walker));
-        tiles.rows[i] = ((outline.centre_y + arc.sign_y * y) >> tile_shift) * tiles_across;
-        tiles.columns[i] = (outline.centre_x + arc.sign_x * x) >> tile_shift;
-    }
-    return tiles;
+    const auto column = [&outline](std::ptrdiff_t x) { return static_cast<int>(outline.centre_x + x) >> tile_shift; };
+    const auto tile_row = [&outline](std::ptrdiff_t y) {
+        return (static_cast<int>(outline.centre_y + y) >> tile_shift) * tiles_across;
+    };
+    const int right_u = column(x_of_u(walker));
+    const int left_u = column(-x_of_u(walker));
+    const int right_v = column(x_of_v(walker));
+    const int left_v = column(-x_of_v(walker));
+    const int below_v = tile_row(y_of_v(walker));
+    const int above_v = tile_row(-y_of_v(walker));
+    const int below_u = tile_row(y_of_u(walker));
+    const int above_u = tile_row(-y_of_u(walker));
+    return ArcTiles{{below_v, below_v, above_v, above_v, below_u, below_u, above_u, above_u},
+                    {right_u, left_u, right_u, left_u, right_v, left_v, right_v, left_v}};
 }
 
 template <ScaledAxis axis>
