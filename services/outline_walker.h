@@ -145,10 +145,11 @@ constexpr bool stands_at(const Walker<axis, backwards>& walker, const WalkPoint&
 
 // Walks radius `radius` plainly, and the walker forwards from its start to
 // its last point, then backwards from the step before the last to its start:
-// both stand where the plain walk does at every step.
-template <ScaledAxis axis>
+// both stand where the plain walk does at every step (of which there are
+// fewer than `most_steps`).
+template <ScaledAxis axis, std::size_t most_steps>
 constexpr bool walkers_follow_the_walk(int radius, std::uint32_t fraction) {
-    std::array<WalkPoint, 1024> steps{};
+    std::array<WalkPoint, most_steps> steps{};
     WalkPoint point = walk_start(radius);
     Walker<axis, false> forwards = walker_at<axis, false>(fraction, point);
     std::size_t count = 0;
@@ -175,23 +176,27 @@ constexpr bool walkers_follow_the_walk(int radius, std::uint32_t fraction) {
     return true;
 }
 
-template <ScaledAxis axis>
+template <ScaledAxis axis, std::size_t most_steps>
 constexpr bool walkers_follow_the_walk(int first_radius, int last_radius, std::uint32_t fraction) {
     for (int radius = first_radius; radius <= last_radius; ++radius) {
-        if (!walkers_follow_the_walk<axis>(radius, fraction)) {
+        if (!walkers_follow_the_walk<axis, most_steps>(radius, fraction)) {
             return false;
         }
     }
     return true;
 }
 
-static_assert(walkers_follow_the_walk<ScaledAxis::none>(0, 160, 65536U));
-static_assert(walkers_follow_the_walk<ScaledAxis::none>(1000, 1001, 65536U));
-static_assert(walkers_follow_the_walk<ScaledAxis::vertical>(0, 80, 32768U));
-static_assert(walkers_follow_the_walk<ScaledAxis::vertical>(253, 259, 21845U));
-static_assert(walkers_follow_the_walk<ScaledAxis::vertical>(1001, 1001, 0U));
-static_assert(walkers_follow_the_walk<ScaledAxis::horizontal>(0, 80, 43691U));
-static_assert(walkers_follow_the_walk<ScaledAxis::horizontal>(1000, 1001, 1U));
+// Radii up to 64 on each axis, some about 128 and 256, and 1000: within
+// what a compiler evaluates of a constant expression.
+static_assert(walkers_follow_the_walk<ScaledAxis::none, 48>(0, 64, 65536U));
+static_assert(walkers_follow_the_walk<ScaledAxis::none, 184>(253, 259, 65536U));
+static_assert(walkers_follow_the_walk<ScaledAxis::none, 712>(1001, 1001, 65536U));
+static_assert(walkers_follow_the_walk<ScaledAxis::vertical, 48>(0, 64, 32768U));
+static_assert(walkers_follow_the_walk<ScaledAxis::vertical, 96>(127, 130, 21845U));
+static_assert(walkers_follow_the_walk<ScaledAxis::vertical, 712>(1000, 1000, 0U));
+static_assert(walkers_follow_the_walk<ScaledAxis::horizontal, 48>(0, 64, 43691U));
+static_assert(walkers_follow_the_walk<ScaledAxis::horizontal, 184>(255, 257, 65535U));
+static_assert(walkers_follow_the_walk<ScaledAxis::horizontal, 712>(1000, 1000, 1U));
 
 }  // namespace walker_checks
 
