@@ -243,12 +243,12 @@ WalkPoint write_stretch(Figure figure, WalkPoint point, int stop, ArcSet arcs) {
 
 // Whether a set of arcs has a loop that walks backwards.
 template <ScaledAxis axis>
-constexpr bool walks_backwards_through(ArcSet arcs) {
+constexpr bool has_backward_loop(ArcSet arcs) {
     return arcs == all_arcs || arcs == arcs_across_from_v ||
            (axis == ScaledAxis::vertical && arcs == arcs_across_from_u);
 }
 
-// Writes the arcs of `arcs`, one of the sets walks_backwards_through takes,
+// Writes the arcs of `arcs`, one of the sets with has_backward_loop,
 // from `point` back to step `stop` (written).
 template <ScaledAxis axis>
 void write_stretch_backwards(Figure figure, WalkPoint point, int stop, ArcSet arcs) {

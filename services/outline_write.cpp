@@ -40,16 +40,19 @@ namespace {
 // backwards gains nothing and costs a closed form.
 constexpr int radius_beyond_first_cache = 128;
 
-// Whether the figure is walked backwards where a loop can walk so. A wipe
+// Whether a stretch of the arcs of `arcs` is walked backwards. A wipe
 // draws figure after figure of radii one apart over much the same pixels,
-// more of them than the first level of the cache holds: walking the figures
-// of odd radius from their last step back to their first comes first to the
-// pixels the figure before came to last, while they are still held. (The
-// stretches of four arcs alone come only from radii of 240 and more: the
-// arcs left out must lie past two opposite edges.) The marking walk goes
-// forwards only.
-bool walks_backwards(const Outline& outline, bool marking) {
-    return !marking && outline.radius % 2 != 0 && outline.radius > radius_beyond_first_cache;
+// more of them than the first level of the cache holds: walking the
+// figures of odd radius from their last step back to their first comes
+// first to the pixels the figure before came to last, while they are still
+// held. Only the sets of all arcs and of the four from u or from v have
+// loops that walk backwards (the stretches of four arcs alone come only
+// from radii of 240 and more: the arcs left out must lie past two opposite
+// edges); the marking walk goes forwards only.
+template <ScaledAxis axis>
+bool walks_backwards(const Outline& outline, bool marking, ArcSet arcs) {
+    return !marking && outline.radius % 2 != 0 && outline.radius > radius_beyond_first_cache &&
+           has_backward_loop<axis>(arcs);
 }
 
 Figure figure_in(std::uint8_t* pixels, const Outline& outline) {
@@ -264,7 +267,6 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
     const int last_step = last_walk_step(radius);
     const ArcCuts cuts = arc_cuts(arc_steps_on_screen(outline, axis_fractions(outline), last_step));
     const Figure figure = figure_in(pixels, outline);
-    const bool backwards = walks_backwards(outline, marking);
     // Where the walk forwards stands: the start of the next stretch, or a
     // step before it when stretches were jumped over or walked backwards.
     WalkPoint point = walk_start(radius);
@@ -275,7 +277,7 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
         if (arcs == 0) {
             continue;
         }
-        if (backwards && walks_backwards_through<axis>(arcs)) {
+        if (walks_backwards<axis>(outline, marking, arcs)) {
             write_stretch_backwards<axis>(figure, walk_point_before_last(radius, end - 1), first, arcs);
             continue;
         }
@@ -302,7 +304,7 @@ void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline,
     WalkPoint last{};
     if (tiles != nullptr) {
         last = write_on_screen_marked<axis>(pixels, tiles, outline);
-    } else if (walks_backwards(outline, false)) {
+    } else if (walks_backwards<axis>(outline, false, all_arcs)) {
         const int last_step = last_walk_step(radius);
         write_eight_arcs<axis, all_arcs, true>(figure_in(pixels, outline),
                                                walk_point_before_last(radius, last_step - 1), 0);
