@@ -101,12 +101,12 @@ void put_eight_tested(std::uint8_t* pixels, TileMarks tiles, const Outline& outl
 
 // Writes the eight points of the walk's last point: untested where the
 // figure lies wholly on the screen (whose walk marks the point's tiles),
-// else each tested (and marked, with tiles).
+// from the figure's place, else each tested (and marked, with tiles).
 template <ScaledAxis axis>
-void write_last_point(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const WalkPoint& last,
-                      bool on_screen) {
+void write_last_point(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const Figure& figure,
+                      const WalkPoint& last, bool on_screen) {
     if (on_screen) {
-        write_step<axis>(figure_in(pixels, outline), last);
+        write_step<axis>(figure, last);
     } else {
         put_eight_tested<axis>(pixels, tiles, outline, last);
     }
@@ -287,7 +287,7 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
         point = marking ? write_stretch_marked<axis>(pixels, tiles, outline, point, end, arcs)
                         : write_stretch<axis>(figure, point, end, arcs);
     }
-    write_last_point<axis>(pixels, tiles, outline, last_walk_point(radius, last_step), false);
+    write_last_point<axis>(pixels, tiles, outline, figure, last_walk_point(radius, last_step), false);
 }
 
 // A figure lying wholly on the screen is walked once, no point tested:
@@ -301,18 +301,18 @@ void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline,
         return;
     }
     const int radius = outline.radius;
+    const Figure figure = figure_in(pixels, outline);
     WalkPoint last{};
     if (tiles != nullptr) {
         last = write_on_screen_marked<axis>(pixels, tiles, outline);
     } else if (walks_backwards<axis>(outline, false, all_arcs)) {
         const int last_step = last_walk_step(radius);
-        write_eight_arcs<axis, all_arcs, true>(figure_in(pixels, outline),
-                                               walk_point_before_last(radius, last_step - 1), 0);
+        write_eight_arcs<axis, all_arcs, true>(figure, walk_point_before_last(radius, last_step - 1), 0);
         last = last_walk_point(radius, last_step);
     } else {
-        last = write_eight_arcs<axis, all_arcs, false, true>(figure_in(pixels, outline), walk_start(radius), 0);
+        last = write_eight_arcs<axis, all_arcs, false, true>(figure, walk_start(radius), 0);
     }
-    write_last_point<axis>(pixels, tiles, outline, last, true);
+    write_last_point<axis>(pixels, tiles, outline, figure, last, true);
 }
 
 // The largest offset t along an axis, scaled by `fraction`, that still
