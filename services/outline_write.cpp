@@ -56,8 +56,7 @@ bool walks_backwards(const Outline& outline, bool marking, ArcSet arcs) {
 }
 
 Figure figure_in(std::uint8_t* pixels, const Outline& outline) {
-    return Figure{pixels + std::ptrdiff_t{outline.centre_y} * row + outline.centre_x, outline.colour,
-                  outline.fraction};
+    return Figure{pixels + std::ptrdiff_t{outline.centre_y} * row + outline.centre_x, outline.colour, outline.fraction};
 }
 
 // The tile marks of a display, as drawn_tiles gives them (or null).
@@ -67,8 +66,7 @@ static_assert(platform::change_tile_size == 8, "a pixel's tile is its coordinate
 constexpr int tile_shift = 3;
 constexpr int tiles_across = platform::change_tiles_across;
 
-void put_if_on_screen(std::uint8_t* pixels, TileMarks tiles, std::ptrdiff_t x, std::ptrdiff_t y,
-                      std::uint8_t colour) {
+void put_if_on_screen(std::uint8_t* pixels, TileMarks tiles, std::ptrdiff_t x, std::ptrdiff_t y, std::uint8_t colour) {
     if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) {
         pixels[y * screen_width + x] = colour;
         if (tiles != nullptr) {
@@ -172,8 +170,8 @@ void mark_block(TileMarks tiles, const ArcTiles& first, const ArcTiles& last, Ar
 // As write_stretch, marking the tiles of the points it writes; the stretch
 // holds at least one step.
 template <ScaledAxis axis>
-WalkPoint write_stretch_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, WalkPoint point,
-                               int stop, ArcSet arcs) {
+WalkPoint write_stretch_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, WalkPoint point, int stop,
+                               ArcSet arcs) {
     const Figure figure = figure_in(pixels, outline);
     ArcTiles first = arc_tiles<axis>(outline, point);
     for (;;) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ranges>
 #include <vector>
 
 #include "services/outline_walker.h"
@@ -58,7 +59,6 @@ TEST(OutlineWalk, ClosedFormsMatchTheWalkForTheLargestRadii) {
     }
 }
 
-
 // Walks radius `radius` plainly, then the writers' walker forwards from the
 // start and backwards from the step before the last, on a scaled axis:
 // each stands where the plain walk does at every step, with its offsets
@@ -94,8 +94,8 @@ void expect_walkers_follow_the_walk(int radius, std::uint32_t fraction) {
         return;
     }
     Walker<axis, true> back = walker_at<axis, true>(fraction, steps.back());
-    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-        expect_at(back, *step);
+    for (const WalkPoint& step : std::ranges::reverse_view(steps)) {
+        expect_at(back, step);
         take_step(back);
     }
 }
@@ -105,7 +105,7 @@ TEST(OutlineWalker, FollowsTheWalkBothWaysOnEitherScaledAxis) {
         int radius;
         std::uint32_t fraction;
     };
-    const std::vector<Case> cases{{1999, 65536U}, {2000, 32768U}, {16557, 43691U},
+    const std::vector<Case> cases{{1999, 65536U},  {2000, 32768U},  {16557, 43691U},
                                   {23170, 21845U}, {32767, 65535U}, {32767, 1U}};
     for (const Case& sample : cases) {
         expect_walkers_follow_the_walk<ScaledAxis::none>(sample.radius, 65536U);
