@@ -10,7 +10,7 @@
 // the arcs that are on the screen all along it, and stretches with none are
 // jumped over, so that the cost follows the pixels that land. Every path
 // walks up to the step before the walk's last, whose point (where the walk
-// may take one last step down) write_last_point writes, tested.
+// may take one last step down) write_last_point writes.
 //
 // Where a display compares the picture tile by tile, the walk also marks
 // the tiles its points fall in, a block of steps at a time, from the points
