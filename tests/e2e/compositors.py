@@ -9,15 +9,20 @@ user runs:
 - weston with its X11 back end on an Xvfb of its own (pixman, kiosk shell:
   every window fills the output), one output of 1280 x 720 logical pixels at
   a whole scale; the output is weston's X window, so xwd takes its pixels
-  and xdotool types into it."""
+  and xdotool types into it;
+- a socket where a compositor would be that does not work (closes, sends
+  garbage, says nothing), and sway stopped once started."""
 
 import glob
 import os
 import pwd
 import re
 import shutil
+import signal
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 from korvel_e2e import Screenshot, Xvfb, press_keys, wait_until
@@ -234,3 +239,87 @@ class GrimShot(Screenshot):
         for y in range(self.height):
             row = pixels[y * stride:(y + 1) * stride]
             self.rows.append(tuple(int.from_bytes(row[x:x + 3], "big") for x in range(0, stride, 3)))
+
+
+class BrokenCompositor:
+    """A socket where a compositor would be that does not work: it accepts
+    each client and then closes at once ("closes"), sends bytes that are not
+    the Wayland protocol ("sends_garbage"), or says nothing at all
+    ("says_nothing"). Its
+    own runtime directory, served by a thread of the test."""
+
+    # An event for wl_display (object 1) that it does not have (opcode 7,
+    # 8 bytes long), then text: a client can read it only as a broken
+    # protocol.
+    GARBAGE = b"\x01\x00\x00\x00\x07\x00\x08\x00" + b"not a compositor\n" * 8
+
+    def __init__(self, kind):
+        self.kind = kind
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="korvel-broken-")
+        os.chmod(self.folder, 0o700)
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(os.path.join(self.folder, "wayland-1"))
+        self.listener.listen(8)
+        self.clients = []
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+        self.env = {"XDG_RUNTIME_DIR": self.folder, "WAYLAND_DISPLAY": "wayland-1"}
+        return self
+
+    def copy(self, path):
+        return path  # korvel runs as the test's own user here
+
+    def as_user(self):
+        return []
+
+    def _serve(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return  # closed at the end
+            if self.kind == "closes":
+                client.close()
+                continue
+            if self.kind == "sends_garbage":
+                try:
+                    client.sendall(self.GARBAGE)
+                except OSError:
+                    pass
+            self.clients.append(client)  # held open, answering nothing
+
+    def __exit__(self, *exc):
+        # shutdown wakes the thread's accept; close alone would not.
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.listener.close()
+        self.thread.join(5)
+        for client in self.clients:
+            client.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class StoppedSway(Sway):
+    """Headless sway stopped (SIGSTOP) once it has started: its socket takes
+    a client and nothing answers. Continued again before it is ended."""
+
+    def __init__(self):
+        super().__init__(1)
+
+    def __enter__(self):
+        super().__enter__()
+        # Once it answers: stopped while starting, it would not end at
+        # SIGTERM when continued.
+        if not wait_until(lambda: self.run("swaymsg", "-t", "get_version").returncode == 0, 20, interval=0.05):
+            self.__exit__()
+            raise RuntimeError("sway does not answer")
+        os.kill(self.proc.pid, signal.SIGSTOP)
+        return self
+
+    def __exit__(self, *exc):
+        os.kill(self.proc.pid, signal.SIGCONT)
+        super().__exit__(*exc)

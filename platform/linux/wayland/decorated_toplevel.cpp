@@ -65,8 +65,9 @@ bool make_decorated_toplevel(WaylandState& state) {
     libdecor_frame_set_title(state.decorated, "korvel");
     libdecor_frame_set_app_id(state.decorated, "korvel");
     libdecor_frame_map(state.decorated);
+    const std::int64_t deadline = answer_deadline();
     while (!state.configured) {
-        if (!round_trip(state.globals.display) || state.lost) {
+        if (!round_trip(state.globals, deadline) || state.lost) {
             return false;
         }
     }

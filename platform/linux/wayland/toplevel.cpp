@@ -125,8 +125,9 @@ bool make_toplevel(WaylandState& state) {
         xdg_toplevel_set_fullscreen(state.toplevel, nullptr);
     }
     wl_surface_commit(state.surface);
+    const std::int64_t deadline = answer_deadline();
     while (!state.configured) {
-        if (!round_trip(globals.display)) {
+        if (!round_trip(globals, deadline)) {
             return false;
         }
     }
