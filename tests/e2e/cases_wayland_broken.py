@@ -12,10 +12,13 @@ import signal
 import subprocess
 import time
 
+import e2e_checks
+from cases_terminal import check_clean, check_given_back, first_difference, recorded_picture, shim_env
 from cases_wayland import korvel_on, shown_on
-from e2e_checks import case, check, check_ended, shown_window
+from e2e_checks import ENDS_SOON, case, check, check_ended, shown_window
 from compositors import BrokenCompositor, StoppedSway, Sway
 from korvel_e2e import Korvel, Xvfb, no_display_env, report_pattern
+from terminal_player import XTERM_VT340, PlayedTerminal
 
 # What korvel says of each, after "korvel: the Wayland compositor at wayland-1 ".
 TROUBLES = {
@@ -119,3 +122,22 @@ def wayland_compositor_stopped_in_the_run_does_not_hold_up_sigterm(binary):
             check(took < 0.3, "ended %.2f s after SIGTERM" % took)
         finally:
             os.kill(sway.proc.pid, signal.SIGCONT)
+
+
+@case
+def wayland_compositor_that_closes_gives_way_to_a_sixel_terminal(binary):
+    # Without DISPLAY, the terminal after it: a played xterm -ti vt340 shows
+    # the recorder's picture, and the key waiting ends the run at the first
+    # bouncer poll.
+    expected = recorded_picture()
+    with BrokenCompositor("closes") as compositor, PlayedTerminal(
+            binary, XTERM_VT340, env=dict(shim_env(binary), **compositor.env), typed_before_answers=b"k",
+            controlling=True) as term:
+        check_ended(term, 0, within=e2e_checks.TIMING.first_poll + ENDS_SOON)
+        check_clean(term)
+        check(term.snapshots, "no picture was shown")
+        difference = first_difference(term.snapshots[-1], expected)
+        check(difference is None, "the last picture differs from the recorder's: %s" % difference)
+        check(re.match(trouble_line("closes"), bytes(term.written)),
+              "written before the picture: %r" % bytes(term.written[:120]))
+        check_given_back(term)
