@@ -110,7 +110,7 @@ class Sway(PrivateRuntime):
         config = os.path.join(self.folder, "config")
         with open(config, "w") as text:
             text.write("output HEADLESS-1 mode %dx%d scale %s\n" % (OUTPUT[0], OUTPUT[1], self.scale))
-            text.write("default_border none\nfocus_follows_mouse no\n")
+            text.write("focus_follows_mouse no\n")
             text.write("xwayland %s\n" % ("force" if self.xwayland else "disable"))
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
                     "XDG_RUNTIME_DIR": self.folder, "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
