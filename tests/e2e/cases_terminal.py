@@ -10,6 +10,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import e2e_checks
@@ -64,13 +65,20 @@ def check_clean(term):
     check(not term.drawn_outside, "drawn outside the picture's place: %r" % term.drawn_outside[:3])
 
 
-def run_to_the_first_poll(binary, persona, **options):
+def run_to_the_first_poll(binary, persona, typed_during=b"", left=b"q", **options):
     """One run that ends at the first bouncer poll on a key typed while the
-    queries are answered (a second key stays for the shell); returns the
-    played terminal, after its checks."""
+    queries are answered (a second key stays for the shell; `typed_during`,
+    typed once frames come, must not: `left` is what the shell gets);
+    returns the played terminal, after its checks."""
     expected = recorded_picture()
     with PlayedTerminal(binary, persona, env=shim_env(binary), typed_before_answers=b"k",
                         typed_after_answers=b"q", controlling=True, **options) as term:
+        if typed_during:
+            check(wait_until(lambda: term.round_trips > 3, ENDS_SOON), "no frames")
+            typing = threading.Thread(target=term.type, args=(typed_during,), daemon=True)
+            typing.start()
+            typing.join(e2e_checks.TIMING.first_poll)
+            check(not typing.is_alive(), "what was typed was not read")
         check_ended(term, 0, within=e2e_checks.TIMING.first_poll + ENDS_SOON)
         check_clean(term)
         check(term.queries[:1] == ["graphics"] and "device attributes" in term.queries,
@@ -83,7 +91,7 @@ def run_to_the_first_poll(binary, persona, **options):
         check(term.text_rows() == {}, "text on the screen: %r" % term.text_rows())
         check_given_back(term)
         waiting = term.pending_input()
-        check(waiting == b"q", "left in the terminal for the shell: %r (expected the second key alone)" % waiting)
+        check(waiting == left, "left in the terminal for the shell: %r (expected %r)" % (waiting[:100], left))
         return term
 
 
@@ -304,23 +312,24 @@ def xterm_shows_the_picture_at_its_place(binary):
 def xterm_as_it_comes_at_200_by_70_shows_the_whole_picture(binary):
     # xterm -ti vt340 with its own resources: images of at most 1000 x 1000,
     # and no answer to the question for that size. 200 x 70 cells of 8 x 16
-    # would hold scale 2, which xterm would drop (white holes over a
-    # picture of patches): the picture goes whole at scale 1, centred.
+    # hold scale 2, whose 1280 x 960 xterm would drop whole as one image
+    # (white holes over a picture of patches): it goes in pieces no larger,
+    # and shows whole, centred.
     xterm = ["xterm", "-ti", "vt340", "-fn", "8x16", "-geometry", "200x70"]
     run = XtermRun(binary, shim_env(binary), xterm=xterm, screen="1920x1200")
     try:
         window = run.window()
         persona = XTERM_NO_WINDOW_OPS.with_size(200, 70)
         scale, column, row = expected_placement(persona)
-        check((scale, column, row) == (1, 60, 19), "expected placement %r" % ((scale, column, row),))
+        check((scale, column, row) == (2, 20, 4), "expected placement %r" % ((scale, column, row),))
         left, top = XTERM_BORDER + column * 8, XTERM_BORDER + row * 16
-        right, bottom = left + 640, top + 480
+        right, bottom = left + 640 * scale, top + 480 * scale
         black = (0, 0, 0)
 
         def picture_shown():
             shot = Screenshot(run.x.env, window)
             inside = shot.colours(left, top, right, bottom)
-            drawn = len(inside) > 3 and inside[black] > 0.8 * 640 * 480
+            drawn = len(inside) > 3 and inside[black] > 0.8 * 640 * 480 * scale * scale
             return shot if drawn and run.status() is None else None
         shot = wait_until(picture_shown, ENDS_SOON + 5, interval=0.5)
         check(shot, "no whole picture in xterm (exit status %r)" % run.status())

@@ -83,7 +83,9 @@ def no_display_env():
     # tmux other questions.
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY", "TMUX", "TMUX_PANE"):
         env.pop(name, None)
-    if env.get("TERM", "").startswith(("screen", "tmux")):
+    # Nor a plain terminal's name (or none): a terminal so named is not
+    # asked for graphics.
+    if env.get("TERM", "dumb").startswith(("screen", "tmux", "dumb")) or not env.get("TERM"):
         env["TERM"] = "xterm-256color"
     return env
 

@@ -92,4 +92,17 @@ void join_near_rects(std::vector<ChangeRect>& rects, int slack) {
     }
 }
 
+void cut_into_pieces(const ChangeRect& rect, const TerminalCells& cells, int most_width, int most_height,
+                     std::vector<ChangeRect>& pieces) {
+    // Whole cells a piece, at least one.
+    const int step_x = std::max(most_width / std::max(cells.cell_width, 1), 1) * std::max(cells.cell_width, 1);
+    const int step_y = std::max(most_height / std::max(cells.cell_height, 1), 1) * std::max(cells.cell_height, 1);
+    for (int y = rect.y; y < rect.y + rect.height; y += step_y) {
+        for (int x = rect.x; x < rect.x + rect.width; x += step_x) {
+            pieces.push_back(ChangeRect{x, y, std::min(step_x, rect.x + rect.width - x),
+                                        std::min(step_y, rect.y + rect.height - y)});
+        }
+    }
+}
+
 }  // namespace korvel::platform
