@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/linux/terminal/sixel_image.h"
+
 namespace korvel::platform {
 
 bool cells_known(const TerminalCells& cells) {
@@ -103,6 +105,23 @@ void cut_into_pieces(const ChangeRect& rect, const TerminalCells& cells, int mos
                                         std::min(step_y, rect.y + rect.height - y)});
         }
     }
+}
+
+ChangeRect whole_bands_at_bottom(const ChangeRect& piece, const TerminalCells& cells, int shown_height,
+                                 int most_height) {
+    if (piece.y + piece.height != shown_height || piece.height % sixel_band_height == 0) {
+        return piece;
+    }
+    for (int up = 1; up < sixel_band_height; ++up) {
+        const int grown = piece.height + up * cells.cell_height;
+        if (piece.y < up * cells.cell_height || grown > most_height) {
+            break;
+        }
+        if (grown % sixel_band_height == 0) {
+            return ChangeRect{piece.x, piece.y - up * cells.cell_height, piece.width, grown};
+        }
+    }
+    return piece;
 }
 
 }  // namespace korvel::platform
