@@ -465,3 +465,47 @@ def kitty_takes_the_picture_and_its_edits(binary):
         finally:
             kitty.kill()
             kitty.wait()
+
+
+# --- GNU screen -------------------------------------------------------------------
+
+@case
+def screen_without_graphics_is_no_display(binary):
+    # GNU screen (detached, as a session on a server is) passes no graphics:
+    # its window says so before the report, and a key ends the run.
+    with tempfile.TemporaryDirectory() as folder:
+        status_file = os.path.join(folder, "status")
+        screen_dir = os.path.join(folder, "screens")
+        os.mkdir(screen_dir, 0o700)
+        env = no_display_env()
+        env.update(SCREENDIR=screen_dir, TERM="xterm-256color")
+        screen = ["screen", "-S", "korvel-case"]
+        subprocess.run([*screen, "-c", "/dev/null", "-dm", "sh", "-c", 'sleep 1; "$0"; echo $? >"$1"; sleep 60',
+                        binary, status_file], env=env, check=True, timeout=20)
+        try:
+            hardcopy = os.path.join(folder, "window")
+
+            def window():
+                subprocess.run([*screen, "-p", "0", "-X", "hardcopy", hardcopy], env=env, timeout=20)
+                try:
+                    with open(hardcopy, errors="replace") as shown:
+                        return shown.read()
+                except OSError:
+                    return ""
+            check(wait_until(lambda: "Hit any key to return to system" in window(), ENDS_SOON, interval=0.3),
+                  "no report in screen: %r" % window())
+            lines = [line for line in window().splitlines() if line.strip()]
+            check(len(lines) == 3 and lines[0] == "korvel: GNU screen passes no graphics through; run korvel outside "
+                  "screen" and re.fullmatch(r"Illegal function call in module KORVEL   at address "
+                                            r"[0-9A-F]{4}:[0-9A-F]{4}", lines[1]), "the window shows %r" % lines)
+            subprocess.run([*screen, "-p", "0", "-X", "stuff", "x"], env=env, check=True, timeout=20)
+
+            def status():
+                try:
+                    with open(status_file) as done:
+                        return done.read().strip()
+                except OSError:
+                    return None
+            check(wait_until(status, ENDS_SOON) == "255", "exit status %r" % status())
+        finally:
+            subprocess.run([*screen, "-X", "quit"], env=env, capture_output=True, timeout=20)
