@@ -8,10 +8,8 @@ import base64
 import ctypes
 import fcntl
 import os
-import pty
 import re
 import resource as resource_module
-import select
 import struct
 import subprocess
 import termios
@@ -19,7 +17,7 @@ import threading
 import time
 import zlib
 
-from korvel_e2e import PALETTE, no_display_env
+from korvel_e2e import PALETTE, OnPseudoTerminal, no_display_env
 
 ESC = b"\x1b"
 KITTY_QUERY = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
@@ -174,7 +172,7 @@ def system_call_of(pid):
     return int(first) if first.isdigit() else None
 
 
-class PlayedTerminal:
+class PlayedTerminal(OnPseudoTerminal):
     """Runs `binary` on a pseudo-terminal and plays `persona` for it. With
     `controlling`, the pseudo-terminal is the controlling terminal of the
     program's session, as a terminal's is of its shell's: keys the program
@@ -223,10 +221,7 @@ class PlayedTerminal:
         self._typed_after = typed_after_answers
         self._answered_probe = False
         self._lock = threading.Lock()
-        self._reading = threading.Event()  # cleared: the terminal stops reading, as a stuck one does
-        self._reading.set()
-        self._closing = False
-        self.master, self.slave = pty.openpty()
+        self._open_terminal()
         self.resize(persona.columns, persona.rows)
         self.stty_before = self.stty()
         if full_at_start:
@@ -236,12 +231,10 @@ class PlayedTerminal:
         # A process group of its own in this session takes stop signals; in a
         # session of its own it would be orphaned, and they would be dropped.
         group = {"start_new_session": True} if own_session else {"process_group": 0}
-        slave = self.slave
 
         def before_start():
             if controlling:
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                self.controlling_terminal()
             for resource, value in limits:
                 resource_module.setrlimit(resource, (value, value))
         if controlling or limits:
@@ -249,8 +242,7 @@ class PlayedTerminal:
             group["preexec_fn"] = before_start
         self.proc = subprocess.Popen([str(binary), *arguments], stdin=self.slave, stdout=self.slave,
                                      stderr=self.slave, env=env if env is not None else no_display_env(), **group)
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
+        self._read_with(self._take)
 
     # --- the terminal's side -------------------------------------------------
 
@@ -271,9 +263,6 @@ class PlayedTerminal:
             self.width = columns * self.persona.cell_width
             self.height = rows * self.persona.cell_height
             self.screen = self._blank_screen()
-
-    def type(self, data):
-        os.write(self.master, data)
 
     def _answer(self, data):
         parts = [data[:len(data) // 2], data[len(data) // 2:]] if self.reply_gap and len(data) > 1 else [data]
@@ -307,25 +296,15 @@ class PlayedTerminal:
     def resume_reading(self):
         self._reading.set()
 
-    def _read(self):
-        while True:
-            self._reading.wait()
-            if self._closing:
-                return
+    def _take(self, chunk):
+        with self._lock:
+            self.written += chunk
+            self._pending += chunk
             try:
-                chunk = os.read(self.master, 65536)
-            except OSError:
-                return
-            if not chunk:
-                return
-            with self._lock:
-                self.written += chunk
-                self._pending += chunk
-                try:
-                    self._interpret()
-                except Exception as error:  # noqa: BLE001 - a fault of the program under test
-                    self.faults.append("interpreting output: %r" % error)
-                    self._pending = b""
+                self._interpret()
+            except Exception as error:  # noqa: BLE001 - a fault of the program under test
+                self.faults.append("interpreting output: %r" % error)
+                self._pending = b""
 
     def _interpret(self):
         data = self._pending
@@ -639,27 +618,6 @@ class PlayedTerminal:
         with self._lock:
             return bytes(self.written)
 
-    def stty(self):
-        return subprocess.run(["stty", "-g"], stdin=self.slave, capture_output=True, check=True).stdout
-
-    def pending_input(self):
-        saved = termios.tcgetattr(self.slave)
-        attributes = termios.tcgetattr(self.slave)
-        attributes[3] &= ~(termios.ICANON | termios.ECHO)
-        attributes[6][termios.VMIN] = 0
-        attributes[6][termios.VTIME] = 0
-        termios.tcsetattr(self.slave, termios.TCSANOW, attributes)
-        waiting = b""
-        try:
-            while select.select([self.slave], [], [], 0.2)[0]:
-                chunk = os.read(self.slave, 64)
-                if not chunk:
-                    break
-                waiting += chunk
-        finally:
-            termios.tcsetattr(self.slave, termios.TCSANOW, saved)
-        return waiting
-
     def elapsed(self):
         return time.monotonic() - self.started
 
@@ -684,19 +642,7 @@ class PlayedTerminal:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        # The reader ends before the terminal's descriptors go: were it to read
-        # after, it would read whatever file next took their numbers.
-        self._closing = True
-        self._reading.set()
-        try:
-            os.close(self.slave)
-        except OSError:
-            pass
-        self._reader.join(5)
-        try:
-            os.close(self.master)
-        except OSError:
-            pass
+        self._close_terminal()
 
     def __enter__(self):
         return self
