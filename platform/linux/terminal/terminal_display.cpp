@@ -230,7 +230,8 @@ void place_picture() {
     display.cells = measure_cells();
     display.findings.cells = display.cells;
     const LaunchOptions& options = launch_options();
-    const TerminalChoice choice = choose_terminal_graphics(display.findings, options.terminal_protocol, options.most_scale);
+    const TerminalChoice choice =
+        choose_terminal_graphics(display.findings, options.terminal_protocol, options.most_scale);
     display.place = choice.place;
     display.piece_width = choice.piece_width;
     display.piece_height = choice.piece_height;
@@ -321,8 +322,8 @@ bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette) {
     const std::string_view term_name = term != nullptr ? term : "";
     TerminalFindings& findings = display.findings;
     findings.in_tmux = multiplexer != nullptr && *multiplexer != '\0';
-    findings.in_screen =
-        !findings.in_tmux && ((screen_session != nullptr && *screen_session != '\0') || term_name.starts_with("screen"));
+    findings.in_screen = !findings.in_tmux &&
+                         ((screen_session != nullptr && *screen_session != '\0') || term_name.starts_with("screen"));
     const bool takes_titles = findings.in_tmux || findings.in_screen || term_name.starts_with("tmux");
     // A terminal that says it is plain (or says nothing) is not asked: it
     // would show the questions as text.
@@ -334,8 +335,8 @@ bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette) {
         // A reply begun by the end of the asking gets as long again to end.
         const std::int64_t deadline = monotonic_ms() + query_window_ms;
         const std::int64_t last = deadline + query_window_ms;
-        for (std::int64_t now = monotonic_ms();
-             answers.device_attributes == answered_before && (now < deadline || (terminal_reply_pending() && now < last));
+        for (std::int64_t now = monotonic_ms(); answers.device_attributes == answered_before &&
+                                                (now < deadline || (terminal_reply_pending() && now < last));
              now = monotonic_ms()) {
             const int wait_ms = static_cast<int>((now < deadline ? deadline : last) - now);
             if (!gather_terminal_input(wait_ms) || termination_signal() != 0) {

@@ -23,7 +23,7 @@ struct TerminalAnswers {
     bool graphics_ok = false;   // the graphics protocol's query was answered OK
     bool graphics_refused = false;
     bool edit_ok = false;  // an edit of the test image was answered OK
-    int area_width = 0;  // the text area in pixels, 0 when not told
+    int area_width = 0;    // the text area in pixels, 0 when not told
     int area_height = 0;
     int cell_width = 0;  // one cell in pixels, 0 when not told
     int cell_height = 0;

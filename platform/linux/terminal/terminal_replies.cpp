@@ -53,8 +53,7 @@ TerminalReply private_report(const std::uint8_t* bytes, std::size_t count) {
             reply.sixel = sixel;
             return reply;
         }
-        const bool told =
-            values[0] == 2 && index == 3 && digits && values[1] == 0 && values[2] > 0 && values[3] > 0;
+        const bool told = values[0] == 2 && index == 3 && digits && values[1] == 0 && values[2] > 0 && values[3] > 0;
         reply.kind = told ? ReplyKind::graphics_geometry : ReplyKind::unusable;
         reply.width = told ? values[2] : 0;
         reply.height = told ? values[3] : 0;
