@@ -65,6 +65,26 @@ def check_clean(term):
     check(not term.drawn_outside, "drawn outside the picture's place: %r" % term.drawn_outside[:3])
 
 
+def written_in(path):
+    """What a file holds, without the white space around it; None while it
+    is not there."""
+    try:
+        with open(path) as done:
+            return done.read().strip()
+    except OSError:
+        return None
+
+
+def type_once_frames_come(term, data):
+    """Types `data` into the played terminal once frames come, as long as
+    the program takes to read it, before the first bouncer poll."""
+    check(wait_until(lambda: term.round_trips > 3, ENDS_SOON), "no frames")
+    typing = threading.Thread(target=term.type, args=(data,), daemon=True)
+    typing.start()
+    typing.join(e2e_checks.TIMING.first_poll)
+    check(not typing.is_alive(), "what was typed was not read")
+
+
 def run_to_the_first_poll(binary, persona, typed_during=b"", left=b"q", **options):
     """One run that ends at the first bouncer poll on a key typed while the
     queries are answered (a second key stays for the shell; `typed_during`,
@@ -74,11 +94,7 @@ def run_to_the_first_poll(binary, persona, typed_during=b"", left=b"q", **option
     with PlayedTerminal(binary, persona, env=shim_env(binary), typed_before_answers=b"k",
                         typed_after_answers=b"q", controlling=True, **options) as term:
         if typed_during:
-            check(wait_until(lambda: term.round_trips > 3, ENDS_SOON), "no frames")
-            typing = threading.Thread(target=term.type, args=(typed_during,), daemon=True)
-            typing.start()
-            typing.join(e2e_checks.TIMING.first_poll)
-            check(not typing.is_alive(), "what was typed was not read")
+            type_once_frames_come(term, typed_during)
         check_ended(term, 0, within=e2e_checks.TIMING.first_poll + ENDS_SOON)
         check_clean(term)
         check(term.queries[:1] == ["graphics"] and "device attributes" in term.queries,
@@ -403,14 +419,8 @@ def tmux_without_sixel_is_no_display(binary):
                                    text=True).stdout.strip()
             check(title == "title before", "the pane's title became %r" % title)
             subprocess.run([*tmux, "send-keys", "x"], env=env, check=True)
-
-            def status():
-                try:
-                    with open(status_file) as done:
-                        return done.read().strip()
-                except OSError:
-                    return None
-            check(wait_until(status, ENDS_SOON) == "255", "exit status %r" % status())
+            check(wait_until(lambda: written_in(status_file), ENDS_SOON) == "255", "exit status %r"
+                  % written_in(status_file))
         finally:
             subprocess.run([*tmux, "kill-server"], env=env, capture_output=True)
 
@@ -499,13 +509,7 @@ def screen_without_graphics_is_no_display(binary):
                   "screen" and re.fullmatch(r"Illegal function call in module KORVEL   at address "
                                             r"[0-9A-F]{4}:[0-9A-F]{4}", lines[1]), "the window shows %r" % lines)
             subprocess.run([*screen, "-p", "0", "-X", "stuff", "x"], env=env, check=True, timeout=20)
-
-            def status():
-                try:
-                    with open(status_file) as done:
-                        return done.read().strip()
-                except OSError:
-                    return None
-            check(wait_until(status, ENDS_SOON) == "255", "exit status %r" % status())
+            check(wait_until(lambda: written_in(status_file), ENDS_SOON) == "255", "exit status %r"
+                  % written_in(status_file))
         finally:
             subprocess.run([*screen, "-X", "quit"], env=env, capture_output=True, timeout=20)

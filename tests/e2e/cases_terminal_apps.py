@@ -15,6 +15,7 @@ import tempfile
 import time
 
 from cases_presentation import CLOCK, WIPE_MIDDLE, frame_pictures
+from cases_terminal import written_in
 from compositors import GrimShot, Sway
 from e2e_checks import ENDS_SOON, case, check
 from korvel_e2e import PALETTE, Screenshot, Xvfb, no_display_env, wait_until
@@ -301,11 +302,7 @@ def check_real_terminal(binary, terminal, scale):
         stops = Stops(korvel)
 
         def status():
-            try:
-                with open(os.path.join(terminal.folder, "status")) as done:
-                    return done.read().strip()
-            except OSError:
-                return None
+            return written_in(os.path.join(terminal.folder, "status"))
         time.sleep(MOMENTS[0] - 1.0)
         first_shot = terminal.shot()
         black = first_shot.colours().most_common(1)[0][0] if terminal.tinted else (0, 0, 0)

@@ -5,14 +5,13 @@ never asked, a flood of typed bytes and a control string that never ends."""
 
 import os
 import re
-import threading
 import time
 
 import e2e_checks
 from e2e_checks import ENDS_SOON, PROMPT, case, check, check_ended
 from korvel_e2e import report_pattern, wait_until
 from terminal_player import KITTY, KONSOLE, MLTERM, NO_GRAPHICS, XTERM_VT340, Persona, PlayedTerminal, expected_placement
-from cases_terminal import check_given_back, run_to_the_first_poll, shim_env
+from cases_terminal import check_given_back, run_to_the_first_poll, shim_env, type_once_frames_come
 
 
 @case
@@ -107,11 +106,7 @@ def terminal_keeps_and_gives_back_only_the_last_typed_bytes(binary):
     flood = bytes(b"0123456789abcdef"[i % 16] for i in range(1 << 20))
     with PlayedTerminal(binary, XTERM_VT340, env=shim_env(binary), typed_before_answers=b"k",
                         controlling=True) as term:
-        check(wait_until(lambda: term.round_trips > 3, ENDS_SOON), "no frames")
-        typing = threading.Thread(target=term.type, args=(flood,), daemon=True)
-        typing.start()
-        typing.join(e2e_checks.TIMING.first_poll)
-        check(not typing.is_alive(), "the flood was not read")
+        type_once_frames_come(term, flood)
         check_ended(term, 0, within=e2e_checks.TIMING.first_poll + ENDS_SOON)
         check_given_back(term)
         waiting = term.pending_input()
