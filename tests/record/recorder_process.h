@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,10 +88,11 @@ inline bool nobody_ids(uid_t& user, gid_t& group) {
 // Runs korvel-record (or the copy of it at `binary`) with `arguments` in
 // `scratch.out()`, standard input from /dev/null, and waits for it to end.
 // What the scratch folder's file `stdout` held before stays at the start of
-// `standard_output`.
+// `standard_output`. A `memory_limit` other than 0 bounds its address space to
+// that many bytes.
 inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std::string>& arguments,
                                 RunAs who = RunAs::tester, Output output_to = Output::captured,
-                                const std::string& binary = KORVEL_RECORD_BINARY) {
+                                const std::string& binary = KORVEL_RECORD_BINARY, rlim_t memory_limit = 0) {
     uid_t user = 0;
     gid_t group = 0;
     const bool drop = who == RunAs::unprivileged && ::geteuid() == 0;
@@ -131,7 +133,8 @@ inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std
         if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)) {
             ::_exit(127);
         }
-        if (::chdir(scratch.out().c_str()) != 0) {
+        const rlimit limit{memory_limit, memory_limit};
+        if (::chdir(scratch.out().c_str()) != 0 || (memory_limit != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0)) {
             ::_exit(127);
         }
         ::execv(argv[0], argv.data());
