@@ -35,3 +35,20 @@ add_executable(korvel_ellipse_tests_wine
 target_link_libraries(korvel_ellipse_tests_wine PRIVATE korvel_show korvel_headless_windows gtest_main)
 gtest_discover_tests(korvel_ellipse_tests_wine TEST_PREFIX wine. DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
                      PROPERTIES TIMEOUT 600)
+
+# The programs under wine in Xvfb, a ctest entry per case: each case starts
+# its own X server and wine prefix, and bounds its own waits. The native
+# build gives the show's timing and its pictures frame by frame.
+set(KORVEL_NATIVE_BUILD ${PROJECT_SOURCE_DIR}/build/release CACHE PATH
+    "The native release build whose recorder and frame pictures the Windows programs are compared with")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(wine_cases ${PROJECT_SOURCE_DIR}/tests/windows/wine_cases.py)
+execute_process(COMMAND ${Python3_EXECUTABLE} ${wine_cases} --list OUTPUT_VARIABLE wine_case_names
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" wine_case_names "${wine_case_names}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${wine_cases})
+foreach(wine_case IN LISTS wine_case_names)
+  add_test(NAME wine_e2e.${wine_case}
+           COMMAND ${Python3_EXECUTABLE} ${wine_cases} ${CMAKE_BINARY_DIR} ${KORVEL_NATIVE_BUILD} ${wine_case})
+  set_tests_properties(wine_e2e.${wine_case} PROPERTIES TIMEOUT 120 LABELS wine_e2e)
+endforeach()
