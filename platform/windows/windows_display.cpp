@@ -169,15 +169,11 @@ void key_released(WindowsDisplay& display, LPARAM lparam) {
 }
 
 // The screensaver ends on a real move: Windows sends one on showing the
-// window, where the pointer already is.
+// window, where the pointer already is, and a hand on the desk moves it a
+// pixel or two.
 void pointer_moved(WindowsDisplay& display) {
     POINT now{};
     GetCursorPos(&now);
-    if (!display.pointer_seen) {
-        display.pointer_seen = true;
-        display.pointer = now;
-        return;
-    }
     if (std::abs(now.x - display.pointer.x) > pointer_slack || std::abs(now.y - display.pointer.y) > pointer_slack) {
         display.closed = true;
     }
@@ -364,6 +360,7 @@ bool open_windows(WindowsDisplay& display, const std::uint8_t* pixels, const Rgb
         ShowWindow(shown.hwnd, SW_SHOW);
     }
     if (display.role == WindowsRole::saver) {
+        GetCursorPos(&display.pointer);
         SetForegroundWindow(display.windows.front().hwnd);
     }
     if (display.role == WindowsRole::window && display.start_full_screen) {

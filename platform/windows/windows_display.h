@@ -58,8 +58,7 @@ struct WindowsDisplay {
     WINDOWPLACEMENT windowed{};
     std::deque<Key> keys;
     KeyCompose compose;
-    bool pointer_seen = false;
-    POINT pointer{};
+    POINT pointer{};  // where the pointer was as the screensaver began
 };
 
 // Opens the windows of `display.role`; false when none could open.

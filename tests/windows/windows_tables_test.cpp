@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/keys/window_keys.h"
+#include "platform/windows/saver_arguments.h"
 #include "platform/windows/windows_keys.h"
 
 namespace korvel::platform {
@@ -70,6 +74,44 @@ TEST(WindowsKeys, CodesBeyondTheKeyboardAreNoKey) {
     EXPECT_EQ(scancode_of_windows_key(0x59, false), SDL_SCANCODE_UNKNOWN);
     EXPECT_EQ(scancode_of_windows_key(0x1E, true), SDL_SCANCODE_UNKNOWN);
     EXPECT_EQ(scancode_of_windows_key(0xFFFF, false), SDL_SCANCODE_UNKNOWN);
+}
+
+struct SaverCase {
+    std::vector<std::string_view> arguments;
+    SaverAction action;
+    std::uint64_t window;
+};
+
+TEST(SaverArguments, TheConventionsWindowsStartsAScreensaverWith) {
+    const std::array<SaverCase, 19> cases{{
+        {{}, SaverAction::settings, 0},
+        {{"/c"}, SaverAction::settings, 0},
+        {{"/C:1234"}, SaverAction::settings, 1234},
+        {{"-c"}, SaverAction::settings, 0},
+        {{"/s"}, SaverAction::run, 0},
+        {{"/S"}, SaverAction::run, 0},
+        {{"-s"}, SaverAction::run, 0},
+        {{"/p", "65552"}, SaverAction::preview, 65552},
+        {{"/p:65552"}, SaverAction::preview, 65552},
+        {{"/P", "7"}, SaverAction::preview, 7},
+        {{"/p"}, SaverAction::bad, 0},
+        {{"/p", "0"}, SaverAction::bad, 0},
+        {{"/p", "12x"}, SaverAction::bad, 0},
+        {{"/p", "1", "2"}, SaverAction::bad, 0},
+        {{"/s", "more"}, SaverAction::bad, 0},
+        {{"/c:"}, SaverAction::bad, 0},
+        {{"/x"}, SaverAction::bad, 0},
+        {{"/sx"}, SaverAction::bad, 0},
+        {{"s"}, SaverAction::bad, 0},
+    }};
+    for (const SaverCase& entry : cases) {
+        const SaverRequest request = parse_saver_arguments(entry.arguments);
+        const std::string shown = entry.arguments.empty() ? "(none)" : std::string(entry.arguments[0]);
+        EXPECT_EQ(request.action, entry.action) << shown;
+        EXPECT_EQ(request.window, entry.window) << shown;
+        EXPECT_EQ(request.message.empty(), entry.action != SaverAction::bad) << shown;
+        EXPECT_EQ(request.message.find('\n'), std::string::npos) << shown;
+    }
 }
 
 }  // namespace

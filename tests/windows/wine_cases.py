@@ -398,6 +398,99 @@ def no_console_shows_a_message_box(build):
             run.stop()
 
 
+# --- korvel.scr --------------------------------------------------------------------
+
+def saver_window(x, run):
+    window = find_window(x)
+    check(window, "no screensaver window after %.1f s; the program %s" % (
+        run.elapsed(), "runs" if run.alive() else "ended with %r" % run.proc.returncode))
+    check(wait_until(lambda: geometry(x, window) == (0, 0, 1024, 768), 10), "the screensaver's window is at %r" % (
+        geometry(x, window),))
+    return window
+
+
+@case
+def saver_exact_on_the_screen_and_ended_by_a_key(build):
+    with session("1024x768") as x:
+        xdotool(x, "mousemove", "500", "400")
+        run = Run(x.env, build.program("korvel_under_test.scr"), "/s")
+        try:
+            saver_window(x, run)
+            run.sleep_until(2.0)
+            shot = check_picture_shown(x, run, 192, 144, 1)
+            check_black_around(shot, 192, 144, 640, 480)
+            xdotool(x, "key", "space")
+            check_ended(run, 0, within=5)
+        finally:
+            run.stop()
+
+
+@case
+def saver_ended_by_a_click_and_by_a_real_move(build):
+    with session("1024x768") as x:
+        xdotool(x, "mousemove", "500", "400")
+        run = Run(x.env, build.program("korvel.scr"), "/S")
+        try:
+            saver_window(x, run)
+            time.sleep(1.0)
+            xdotool(x, "click", "1")
+            check_ended(run, 0, within=5)
+        finally:
+            run.stop()
+        run = Run(x.env, build.program("korvel.scr"), "-s")
+        try:
+            saver_window(x, run)
+            time.sleep(1.0)
+            # A nudge of a pixel or two is no move.
+            xdotool(x, "mousemove_relative", "2", "1")
+            time.sleep(1.0)
+            check(run.alive(), "a move of 2 pixels ended the screensaver")
+            xdotool(x, "mousemove_relative", "40", "30")
+            check_ended(run, 0, within=5)
+        finally:
+            run.stop()
+
+
+@case
+def saver_preview_follows_its_host_and_ends_with_it(build):
+    with session("1024x768") as x:
+        host = Run(x.env, build.program("korvel_preview_host.exe"), build.program("korvel_under_test.scr"))
+        try:
+            code = host.wait(60)
+            out, _ = host.output()
+            check(code == 0, "the host says %r (exit status %r)" % (out.decode(errors="replace").strip(), code))
+        finally:
+            host.stop()
+
+
+@case
+def saver_settings_dialog_closed_by_return(build):
+    with session("1024x768") as x:
+        for arguments in (["/c"], ["/c:65552"], []):
+            run = Run(x.env, build.program("korvel.scr"), *arguments)
+            try:
+                dialog = find_window(x, "^korvel$", timeout=20)
+                check(dialog, "%r: no settings dialog" % (arguments,))
+                time.sleep(0.3)
+                check(run.alive(), "%r: ended with the dialog up" % (arguments,))
+                xdotool(x, "key", "Return")
+                check_ended(run, 0, within=5)
+            finally:
+                run.stop()
+
+
+@case
+def saver_bad_arguments_exit_2(build):
+    with wine_prefix() as prefix:
+        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        env.pop("DISPLAY", None)
+        for arguments in (["/x"], ["/p"], ["/p", "abc"], ["/p:0"], ["/s", "more"], ["/c:abc"], ["s"], ["/sx"]):
+            done = subprocess.run(["wine", build.program("korvel.scr"), *arguments], env=env, capture_output=True,
+                                  timeout=60)
+            check(done.returncode == 2 and re.fullmatch(rb"korvel: [^\n]+\n", done.stderr),
+                  "%r: status %r, standard error %r" % (arguments, done.returncode, done.stderr))
+
+
 def main():
     global BUILD, TIMING
     if sys.argv[1:] == ["--list"]:
