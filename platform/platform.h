@@ -1,6 +1,8 @@
 // What the services need of the machine. Each program links exactly one
-// implementation: platform/linux (the real program) or platform/headless
-// (tests and the recorder). Nothing here calls back into the services.
+// twin: platform/linux (korvel on Linux: the window, Wayland, the terminal,
+// a screen locker's window), platform/headless (the tests and the recorder),
+// platform/web (the page, in WebAssembly) or platform/windows (korvel.exe and
+// the screensaver). Nothing here calls back into the services.
 #pragma once
 
 #include <cstdint>
@@ -130,6 +132,16 @@ bool output_is_console();
 // replaced for restore_system_settings.
 void quiet_interrupt_keys();
 void restore_system_settings();
+
+// --- the processor's divide fault ------------------------------------------
+// A handler as the C library's signals call one.
+using SignalHandler = void (*)(int);
+// From here on an integer division by zero calls `handler`, which ends the
+// process and may itself be entered again by a second fault. What it
+// replaces is kept for release_divide_fault.
+void catch_divide_fault(SignalHandler handler);
+// Puts back what catch_divide_fault replaced, if it replaced anything.
+void release_divide_fault();
 
 // --- the picture ----------------------------------------------------------
 // Opens the 640 x 480 picture showing `pixels` (one colour index a pixel,

@@ -89,6 +89,9 @@ bool output_is_console() { return the_state.output_console; }
 void quiet_interrupt_keys() { the_state.interrupt_keys_quiet = true; }
 void restore_system_settings() { the_state.interrupt_keys_quiet = false; }
 
+void catch_divide_fault(SignalHandler handler) { catch_by_sigaction(the_state.divide_fault, handler); }
+void release_divide_fault() { release_by_sigaction(the_state.divide_fault); }
+
 bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     if (!the_state.display_available) {
         return false;

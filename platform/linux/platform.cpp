@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/faults/sigaction_fault.h"
 #include "platform/frames/frame_clock.h"
 #include "platform/linux/chosen_display.h"
 #include "platform/linux/command_line.h"
@@ -30,6 +31,7 @@ namespace {
 
 volatile std::sig_atomic_t chosen = static_cast<std::sig_atomic_t>(ChosenDisplay::none);
 FrameClock frame_clock;
+SigactionFault divide_fault_handler;
 
 // How long a wait for a key sleeps before it looks again, when nothing wakes
 // it sooner: a window event SDL queued without the connection stirring.
@@ -260,6 +262,9 @@ void restore_system_settings() {
     restore_terminal();
     restore_signals();
 }
+
+void catch_divide_fault(SignalHandler handler) { catch_by_sigaction(divide_fault_handler, handler); }
+void release_divide_fault() { release_by_sigaction(divide_fault_handler); }
 
 // --- the picture ----------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "services/run.h"
 #include "services/screen.h"
 #include "show/show.h"
 #include "tools/icons/icon_pixels.h"

@@ -20,6 +20,7 @@ extern "C" {
 #include "platform/headless/headless.h"
 #include "services/chance.h"
 #include "services/pacing.h"
+#include "services/run.h"
 #include "services/screen.h"
 #include "show/show.h"
 #include "tests/record/recorder_process.h"

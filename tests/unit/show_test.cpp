@@ -213,7 +213,7 @@ TEST_F(ShowTest, RedirectedInputEndsTheRunAtTheFirstPoll) {
         headless::state().input_bytes = input;
         headless::state().keep_drawing_calls = true;
         start_up();
-        set_screen_mode(graphics_mode);
+        set_screen_mode(graphics_mode, testing::test_site);
         ShowState show;
         EXPECT_EQ(exit_code_of([&] { bouncer_phase(show); }), 0) << input;
         EXPECT_EQ(calls().size(), 1U) << input;

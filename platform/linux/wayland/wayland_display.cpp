@@ -12,7 +12,7 @@
 #include "platform/linux/wayland/shm_buffers.h"
 #include "platform/linux/wayland/toplevel.h"
 #include "platform/linux/wayland/wayland_presenting.h"
-#include "platform/linux/window/presenting.h"
+#include "platform/report/report_text.h"
 
 namespace korvel::platform {
 namespace {

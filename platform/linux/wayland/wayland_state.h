@@ -11,9 +11,9 @@
 
 #include "platform/changes/picture_changes.h"
 #include "platform/keys/window_keys.h"
-#include "platform/linux/window/picture_geometry.h"
-#include "platform/linux/window/x_painting.h"
+#include "platform/placement/picture_placement.h"
 #include "platform/platform.h"
+#include "platform/report/report_colours.h"
 
 struct wl_buffer;
 struct wl_callback;

@@ -14,12 +14,12 @@
 #include "platform/linux/command_line.h"
 #include "platform/linux/display_choice.h"
 #include "platform/linux/library_chatter.h"
-#include "platform/linux/window/picture_geometry.h"
 #include "platform/linux/window/presenting.h"
 #include "platform/linux/window/window_events.h"
 #include "platform/linux/window/window_icon.h"
 #include "platform/linux/window/window_state.h"
 #include "platform/linux/window/x_errors.h"
+#include "platform/placement/picture_placement.h"
 
 namespace korvel::platform {
 namespace {
