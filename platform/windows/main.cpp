@@ -5,7 +5,7 @@
 
 #include "platform/linux/command_line.h"
 #include "platform/windows/console_output.h"
-#include "services/screen.h"
+#include "services/run.h"
 #include "show/show.h"
 
 namespace {

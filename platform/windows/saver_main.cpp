@@ -8,7 +8,7 @@
 #include "platform/windows/console_output.h"
 #include "platform/windows/saver_arguments.h"
 #include "platform/windows/windows_launch.h"
-#include "services/screen.h"
+#include "services/run.h"
 #include "show/show.h"
 
 namespace {

@@ -52,6 +52,8 @@ foreach(wine_case IN LISTS wine_case_names)
            COMMAND ${Python3_EXECUTABLE} ${wine_cases} ${CMAKE_BINARY_DIR} ${KORVEL_NATIVE_BUILD} ${wine_case})
   set_tests_properties(wine_e2e.${wine_case} PROPERTIES TIMEOUT 120 LABELS wine_e2e)
 endforeach()
+# A measurement of pacing wants the machine to itself.
+set_tests_properties(wine_e2e.window_paced_at_60_frames_a_second PROPERTIES RUN_SERIAL TRUE)
 
 # The settings dialog's preview, stood in for by a window of the tests' own.
 add_executable(korvel_preview_host ${PROJECT_SOURCE_DIR}/tests/windows/preview_host.cpp)
