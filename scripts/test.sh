@@ -7,6 +7,8 @@
 #   1b. the page: the WebAssembly build, its unit tests under Node and the page
 #      in headless Chromium (emscripten builds its system libraries once, into
 #      ~/.cache/korvel/emscripten, on first use: about 1.5 min on 15 cores),
+#   1c. Windows: the mingw-w64 build, its unit tests and its programs under
+#      wine in Xvfb, in a fresh wine prefix (tests/windows/wine_stage.sh),
 #   2. the style checks (clang-format, clang-tidy; scripts/check_style.sh),
 #   3. the AddressSanitizer + UndefinedBehaviorSanitizer build and its tests,
 #      and a short soak of the recorder in it,
@@ -33,6 +35,9 @@ step "run set-up on its own"
 
 build_and_test release
 build_and_test web
+
+step "windows build, tests under wine"
+tests/windows/wine_stage.sh
 
 step "style checks"
 ./scripts/check_style.sh
