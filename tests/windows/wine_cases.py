@@ -411,6 +411,37 @@ def no_console_shows_a_message_box(build):
             run.stop()
 
 
+# --- korvel-record.exe -------------------------------------------------------------
+
+@case
+def recorder_writes_the_same_bytes_as_natively(build):
+    runs = (
+        ["--clock", "11:00:00.00,07:30:15.50", "--passes", "3"],
+        ["--clock", "23:59:59.99", "--passes", "2", "--key-before-pass", "2"],
+        ["--clock", "00:00:00.00,12:34:56.78,18:00:00.01", "--passes", "4"],
+    )
+    with wine_prefix() as prefix, tempfile.TemporaryDirectory() as folder:
+        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        env.pop("DISPLAY", None)
+        for arguments in runs:
+            files = {}
+            for where, command in (("native", [build.recorder]),
+                                   ("wine", ["wine", build.program("korvel-record.exe")])):
+                raw, trace = (os.path.join(folder, where + suffix) for suffix in (".raw", ".trace"))
+                done = subprocess.run(command + arguments + ["--raw", raw, "--trace", trace, "--timed"], env=env,
+                                      capture_output=True, timeout=120)
+                check(done.returncode == 0, "%s %r: status %r, %r" % (where, arguments, done.returncode, done.stderr))
+                # The trace on standard output too: no line end changed on the way.
+                out = subprocess.run(command + arguments + ["--trace", "-"], env=env, capture_output=True,
+                                     timeout=120).stdout
+                with open(raw, "rb") as picture, open(trace, "rb") as lines:
+                    files[where] = (picture.read(), lines.read(), out)
+            check(len(files["native"][0]) == PICTURE, "%r: the raw picture has %d bytes" % (
+                arguments, len(files["native"][0])))
+            for part, name in enumerate(("raw picture", "trace", "trace on standard output")):
+                check(files["wine"][part] == files["native"][part], "%r: the %s differs" % (arguments, name))
+
+
 # --- korvel.scr --------------------------------------------------------------------
 
 def saver_window(x, run):
