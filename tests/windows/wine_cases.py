@@ -535,6 +535,39 @@ def saver_bad_arguments_exit_2(build):
                   "%r: status %r, standard error %r" % (arguments, done.returncode, done.stderr))
 
 
+# --- the installer --------------------------------------------------------------------
+
+@case
+def installer_puts_the_files_in_place_and_its_uninstaller_removes_them(build):
+    with wine_prefix() as prefix:
+        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        env.pop("DISPLAY", None)
+        drive = os.path.join(prefix, "drive_c")
+        program_files = os.path.join(drive, "Program Files", "korvel")
+        placed = [os.path.join(program_files, name) for name in
+                  ("korvel.exe", "korvel.scr", "LICENSE.txt", "README.txt", "uninstall.exe")]
+        placed += [os.path.join(drive, "windows", "system32", "korvel.scr"),
+                   os.path.join(drive, "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "korvel",
+                                "korvel.lnk")]
+        done = subprocess.run(["wine", os.path.join(build.windows, "korvel-setup.exe"), "/S"], env=env,
+                              capture_output=True, timeout=120)
+        check(done.returncode == 0, "the installer ended with %r" % done.returncode)
+        missing = [path for path in placed if not os.path.isfile(path)]
+        check(not missing, "not installed: %r" % missing)
+        with open(os.path.join(build.programs, "korvel.scr"), "rb") as built, open(placed[5], "rb") as installed:
+            check(built.read() == installed.read(), "the installed korvel.scr is not the one built")
+        registry = subprocess.run(["wine", "reg", "query", r"HKLM\Software\Microsoft\Windows\CurrentVersion"
+                                   r"\Uninstall\korvel", "/v", "DisplayVersion"], env=env, capture_output=True,
+                                  timeout=60).stdout
+        check(b"1.0.0" in registry, "no uninstall entry: %r" % registry)
+        # The uninstaller runs from a copy of itself and returns at once.
+        done = subprocess.run(["wine", placed[4], "/S"], env=env, capture_output=True, timeout=120)
+        check(done.returncode == 0, "the uninstaller ended with %r" % done.returncode)
+        check(wait_until(lambda: not any(os.path.exists(path) for path in placed), 30),
+              "left behind: %r" % [path for path in placed if os.path.exists(path)])
+        check(not os.path.exists(program_files), "the folder under Program Files is left")
+
+
 def main():
     global BUILD, TIMING
     if sys.argv[1:] == ["--list"]:
