@@ -330,12 +330,46 @@ def window_keys_end_the_bouncer_alone(build):
             run.stop()
 
 
+def window_icons(x, window):
+    """{size: ARGB values} of the window's icons as the window manager sees them."""
+    try:
+        from Xlib import display as xdisplay
+    except ImportError:
+        sys.path.append("/usr/lib/python3/dist-packages")
+        from Xlib import display as xdisplay
+    connection = xdisplay.Display(x.display)
+    try:
+        atom = connection.intern_atom("_NET_WM_ICON")
+        found = connection.create_resource_object("window", int(window, 0)).get_full_property(atom, 0)
+        values = list(found.value) if found else []
+    finally:
+        connection.close()
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        icons[width] = [value & 0xFFFFFFFF for value in values[2:2 + width * height]]
+        values = values[2 + width * height:]
+    return icons
+
+
+def native_icon(size):
+    """The desktop build's icon of `size` as ARGB values."""
+    png = os.path.join(BUILD.native, "tools", "icons", "korvel-%d.png" % size)
+    rgba = subprocess.run(["convert", png, "-depth", "8", "rgba:-"], capture_output=True, check=True,
+                          timeout=30).stdout
+    return [rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2] for i in range(0, len(rgba), 4)]
+
+
 @case
 def window_closed_ends_with_0(build):
     with session() as x:
         run = Run(x.env, build.program("korvel_under_test.exe"))
         try:
-            shown_window(x, run)
+            window = shown_window(x, run)
+            # The icon built into the program, the desktop's own.
+            icons = window_icons(x, window)
+            check(32 in icons, "the window's icons are of sizes %r" % sorted(icons))
+            check(icons[32] == native_icon(32), "the window's 32-pixel icon is not the desktop's")
             run.sleep_until(1.0)
             xdotool(x, "key", "alt+F4")
             check_ended(run, 0, within=5)
