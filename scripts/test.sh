@@ -10,6 +10,9 @@
 #                          (emscripten builds its system libraries once, into
 #                          ~/.cache/korvel/emscripten, on first use: about
 #                          1.5 min on 15 cores)
+#   windows build          the mingw-w64 build, its unit tests and its
+#                          programs under wine in Xvfb, in a fresh wine
+#                          prefix (tests/windows/wine_stage.sh)
 #   style checks           clang-format and clang-tidy (scripts/check_style.sh)
 #   asan build             the AddressSanitizer + UndefinedBehaviorSanitizer
 #                          build and its tests, then a short soak of the
@@ -39,6 +42,9 @@ step "run set-up on its own"
 
 build_and_test release
 build_and_test web
+
+step "windows build, tests under wine"
+tests/windows/wine_stage.sh
 
 step "style checks"
 ./scripts/check_style.sh
