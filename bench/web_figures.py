@@ -1,32 +1,27 @@
-#!/usr/bin/env bash
-# Figures of the page in Debian's headless Chromium without a GPU, observed
-# from outside the browser: the CPU of all the browser's processes together
-# over one whole pass with a wipe, above an idle page and above a page that
-# changes one pixel a frame (the browser's own floor for showing a change at
-# 60 frames a second); the time from navigation to the first frame; and the
-# page's size gzip-compressed. Prints figures; it is no test.
-#
-#   bench/web_figures.sh [LOADS]     LOADS: page loads timed (default 9)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-./scripts/setup.sh >/dev/null
-cmake --preset release >/dev/null
-cmake --build --preset release --target korvel-record >/dev/null
-cmake --preset web >/dev/null
-cmake --build --preset web --target korvel_page >/dev/null
+#!/usr/bin/python3
+"""Figures of the page in Debian's headless Chromium without a GPU, observed
+from outside the browser: the CPU of all the browser's processes together
+over one whole pass with a wipe, above an idle page and above a page that
+changes one pixel a frame (the browser's own floor for showing a change at
+60 frames a second); the time from navigation to the first frame; and the
+page's size gzip-compressed. Prints figures; it is no test.
 
-exec /usr/bin/python3 - "${1:-9}" <<'PYTHON'
+  bench/web_figures.py [LOADS]     LOADS: page loads timed (default 9)
+"""
+
 import gzip, os, shutil, statistics, sys, tempfile, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from figures import TICKS, argument, build, pass_seconds
+
+BUILD = build("korvel-record", "korvel_fixed_realtime")
+WEB = build("korvel_page", preset="web", setup=False)
 sys.path.insert(0, "tests/web")
-sys.path.insert(0, "bench")
-from process_figures import TICKS, pass_seconds
 from chromium_page import Browser, PageServer
 from page_checks import FIXED_CLOCK, FIRST_FRAME
 
-PAGE = os.path.abspath("build/web/page")
-RECORDER = os.path.abspath("build/release/tools/record/korvel-record")
-LOADS = int(sys.argv[1])
+PAGE = os.path.join(WEB, "page")
+RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
+LOADS = argument(1, 9, int)
 
 # A black page, and a page that puts one pixel into a canvas of the same
 # size and scale every animation frame.
@@ -118,4 +113,3 @@ try:
     print("the page gzip-compressed: %d bytes (%.1f KB)" % (total, total / 1024))
 finally:
     shutil.rmtree(scratch, ignore_errors=True)
-PYTHON

@@ -1,40 +1,32 @@
-#!/usr/bin/env bash
-# Figures of the live show under a virtual X server, observed from outside the
-# processes, at three screens (1280x1024, 1920x1080, 3840x2160: the window
-# opens at 1x, 2x and 4x): the CPU of korvel and of the X server over one
-# whole pass that includes a wipe (the time of day fixed at 11:00:00.00 by
-# the test shim, so that every run draws the same pass), korvel's memory at
-# 5 s and at the pass's end, the time from start to the first frame, and the
-# time from a key to the end of the run during the bouncer phase. Prints
-# figures; it is no test.
-#
-#   bench/live_figures.sh [RUNS]     RUNS: key-to-exit runs a screen (default 8)
-#
-# KORVEL_BUILD=DIR measures the binaries of another release build instead of
-# building this one (DIR holds app/korvel, tools/record/korvel-record and
-# tests/libkorvel_fixed_realtime.so).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-if [ -z "${KORVEL_BUILD:-}" ]; then
-    ./scripts/setup.sh >/dev/null
-    cmake --preset release >/dev/null
-    cmake --build --preset release --target korvel korvel-record korvel_fixed_realtime >/dev/null
-fi
-export KORVEL_BUILD=${KORVEL_BUILD:-build/release}
+#!/usr/bin/python3
+"""Figures of the live show under a virtual X server, observed from outside the
+processes, at three screens (1280x1024, 1920x1080, 3840x2160: the window
+opens at 1x, 2x and 4x): the CPU of korvel and of the X server over one
+whole pass that includes a wipe (the time of day fixed at 11:00:00.00 by
+the test shim, so that every run draws the same pass), korvel's memory at
+5 s and at the pass's end, the time from start to the first frame, and the
+time from a key to the end of the run during the bouncer phase. Prints
+figures; it is no test.
 
-exec python3 - "${1:-8}" <<'PYTHON'
+  bench/live_figures.py [RUNS]     RUNS: key-to-exit runs a screen (default 8)
+
+KORVEL_BUILD=DIR measures the binaries of another release build instead of
+building this one (DIR holds app/korvel, tools/record/korvel-record and
+tests/libkorvel_fixed_realtime.so).
+"""
+
 import os, statistics, struct, subprocess, sys, threading, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from figures import argument, build, cpu_seconds, memory_kb, pass_seconds
+
+BUILD = build("korvel", "korvel-record", "korvel_fixed_realtime")
 sys.path.insert(0, "tests/e2e")
-sys.path.insert(0, "bench")
-from process_figures import cpu_seconds, memory_kb, pass_seconds
 from korvel_e2e import Korvel, Timing, Xvfb, find_window, wait_until, window_size
 
-BUILD = os.path.abspath(os.environ["KORVEL_BUILD"])
 KORVEL = os.path.join(BUILD, "app/korvel")
 RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
 SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
-RUNS = int(sys.argv[1])
+RUNS = argument(1, 8, int)
 TIMING = Timing(RECORDER)
 SCREENS = ("1280x1024", "1920x1080", "3840x2160")
 CLOCK = "11:00:00.00"
@@ -159,4 +151,3 @@ for screen, figures in rows:
           % (screen.replace("x", " × "), width, height, width // 640, figures["korvel"] * 100,
              figures["server"] * 100, (figures["korvel"] + figures["server"]) * 100, figures["peak_5"] / 1024,
              figures["peak_end"] / 1024))
-PYTHON
