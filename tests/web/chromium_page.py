@@ -58,18 +58,19 @@ class PageServer:
 
 
 class Browser:
-    """A headless Chromium of its own (own profile), and one tab of it."""
+    """A headless Chromium of its own (own profile), and one tab of it; with
+    `env` naming an X display and headless False, a Chromium window there."""
 
-    def __init__(self, width=1000, height=800, extra_args=()):
+    def __init__(self, width=1000, height=800, extra_args=(), headless=True, env=None):
         self.profile = tempfile.mkdtemp(prefix="korvel-chromium-")
-        args = [CHROMIUM, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+        args = [CHROMIUM, *(["--headless=new"] if headless else []), "--no-sandbox", "--disable-gpu", "--no-first-run",
                 "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--mute-audio", "--hide-scrollbars",
                 "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
                 "--remote-allow-origins=*", "--user-data-dir=" + self.profile,
                 "--window-size=%d,%d" % (width, height), *extra_args, "about:blank"]
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stderr=subprocess.DEVNULL, start_new_session=True, env=env)
         import websocket  # Debian's python3-websocket; listing the checks needs none
 
         port = self._port()

@@ -77,6 +77,7 @@
   // started, tells the keys apart as they come: the browser's own are left
   // to it, the show's kept from it.
   let keyKinds = null;
+  let program = null;
   // The running show: press(code, modifiers) gives what the key is (0 left
   // to the browser, 1 the show's, 2 full screen) and hands the show its
   // keys; hidden(hidden, at) its visibility.
@@ -142,10 +143,27 @@
     return {press: module.pressKey, hidden: module.pageHidden};
   }
 
+  // The program's instance made from a module compiled beforehand.
+  function instantiateFrom(compiled) {
+    return function (imports, receive) {
+      compiled.then(function (module) { return WebAssembly.instantiate(module, imports); })
+        .then(function (instance) { receive(instance); });
+      return {};
+    };
+  }
+
   function startInWorker(show) {
     canvas.dataset.drawing = 'worker';
-    if (!keyKinds) {
-      keyKinds = createKorvel({noInitialRun: true, onAbort: function () {}});
+    if (!program) {
+      // Compiled once, here, for the worker's run and the copy that tells
+      // the keys apart (from its bytes: a server may not know its type).
+      program = fetch('korvel.wasm').then(function (response) {
+        if (!response.ok) {
+          throw new Error('korvel.wasm: ' + response.status);
+        }
+        return response.arrayBuffer();
+      }).then(function (bytes) { return WebAssembly.compile(bytes); });
+      keyKinds = createKorvel({noInitialRun: true, onAbort: function () {}, instantiateWasm: instantiateFrom(program)});
     }
     let kinds = null;
     keyKinds.then(function (module) { kinds = module; }, function () {
@@ -191,7 +209,12 @@
         lastRun = run;
       }
     };
-    worker.postMessage({canvas: offscreen, hidden: document.hidden, at: now()}, [offscreen]);
+    program.then(function (compiled) {
+      worker.postMessage({canvas: offscreen, program: compiled, hidden: document.hidden, at: now()}, [offscreen]);
+    }, function () {
+      worker.terminate();
+      show.failed(false);
+    });
     return {
       press: function (code, modifiers) {
         const kind = kinds ? kinds.keyKind(code, modifiers) : 0;

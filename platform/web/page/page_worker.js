@@ -36,6 +36,11 @@ function start(message) {
     onAbort: failed,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.error(text); },
+    // The program as the page compiled it.
+    instantiateWasm: function (imports, receive) {
+      WebAssembly.instantiate(message.program, imports).then(function (instance) { receive(instance); }, failed);
+      return {};
+    },
   };
   createKorvel(run).then(function () { loaded = true; }, failed);
   run.pageHidden(message.hidden, message.at);
