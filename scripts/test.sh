@@ -51,10 +51,10 @@ step "style checks"
 
 build_and_test asan
 
-# A short soak (bench/soak.sh runs the long one): no leak, no growth.
+# A short soak (bench/soak.py runs the long one): no leak, no growth.
 if [ -x build/asan/tools/record/korvel-record ]; then
     step "soak, 1000 passes"
-    bench/soak.sh 1000
+    bench/soak.py 1000
 fi
 
 # Runs one fuzz target over a scratch copy of its seed corpus (libFuzzer adds
