@@ -128,6 +128,9 @@ bool output_is_console() { return the_state.output_console; }
 void quiet_interrupt_keys() { the_state.interrupt_keys_quiet = true; }
 void restore_system_settings() { the_state.interrupt_keys_quiet = false; }
 
+void catch_divide_fault(SignalHandler handler) { catch_by_sigaction(the_state.divide_fault, handler); }
+void release_divide_fault() { release_by_sigaction(the_state.divide_fault); }
+
 bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     if (!the_state.display_available) {
         return false;
@@ -157,7 +160,6 @@ std::uint8_t* drawn_tiles() { return the_state.keep_tiles ? the_state.tiles.data
 
 Happening reach_time(std::int64_t virtual_us) {
     the_state.virtual_us = virtual_us;
-    constexpr std::int64_t frames_per_second = 60;
     constexpr std::int64_t us_per_second = 1000000;
     // Past the next frame's boundary, tested without a division, which most
     // calls (all but one in three or so) would pay for nothing; and only

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/faults/sigaction_fault.h"
 #include "platform/headless/gif_frames.h"
 #include "platform/headless/progress_line.h"
 #include "platform/headless/video_frames.h"
@@ -59,6 +60,9 @@ struct HeadlessState {
     std::string output;
     int echo_output_fd = -1;  // also write output to this descriptor when >= 0
     std::vector<std::string> drawn_text;
+
+    // The divide fault handler start-up put in place, and what it replaced.
+    platform::SigactionFault divide_fault;
 
     bool picture_open = false;
     const std::uint8_t* pixels = nullptr;

@@ -30,7 +30,7 @@ struct AVStream;
 
 namespace korvel::headless {
 
-inline constexpr std::int64_t video_frames_per_second = 60;
+inline constexpr std::int64_t video_frames_per_second = platform::frames_per_second;
 inline constexpr int most_video_scale = 4;
 inline constexpr int mp4_default_scale = 2;
 

@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "services/chance.h"
 #include "services/pacing.h"
+#include "services/run.h"
 #include "services/screen.h"
 #include "show/show.h"
 #include "tools/record/output_file.h"
@@ -254,7 +255,8 @@ bool open_outputs(Outputs& outputs, const RecordOptions& options, std::string& m
     std::array<OutputFile, output_kinds>& files = outputs.held.files;
     const auto paths = output_paths(options);
     for (std::size_t kind = 0; kind < output_kinds; ++kind) {
-        if (!paths[kind]->empty() && !open_output(files[kind], *paths[kind], message)) {
+        if (!paths[kind]->empty() &&
+            !open_output(files[kind], *paths[kind], message, kind == mp4_output ? mp4_needs_a_regular_file : "")) {
             return false;
         }
     }
