@@ -24,7 +24,9 @@ std::string system_message(const std::string& path, int error) {
 
 }  // namespace
 
-bool open_output(OutputFile& file, const std::string& path, std::string& message) {
+// Only a video writer needs a regular file, and this build has none.
+bool open_output(OutputFile& file, const std::string& path, std::string& message,
+                 std::string_view /*regular_file_needed*/) {
     file = OutputFile{};
     file.name = path;
     if (path == standard_output_name) {
