@@ -525,7 +525,8 @@ TEST(RecordedVideoOptions, AnEncoderOutOfMemorySaysSo) {
         ScratchDir scratch;
         std::vector<std::string> arguments = c.options;
         arguments.insert(arguments.end(), {"--key-before-pass", "1", "--clock", "11:00:00.00"});
-        const RecorderRun run = run_recorder(scratch, arguments, RunAs::tester, Output::captured, KORVEL_RECORD_BINARY, c.memory_limit);
+        const RecorderRun run =
+            run_recorder(scratch, arguments, RunAs::tester, Output::captured, KORVEL_RECORD_BINARY, c.memory_limit);
         EXPECT_EQ(run.exit_status, 1) << run.standard_error;
         const std::vector<std::string> lines = lines_of(run.standard_error);
         ASSERT_FALSE(lines.empty());
