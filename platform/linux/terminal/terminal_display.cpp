@@ -188,7 +188,7 @@ void send_sixel_pieces(const ChangeRect& rect) {
     cut_into_pieces(rect, display.cells, display.piece_width, display.piece_height, display.pieces);
     const int shown_height = picture_height * display.place.scale;
     for (const ChangeRect& cut : display.pieces) {
-        const ChangeRect piece = whole_bands_at_bottom(cut, display.cells, shown_height, display.piece_height);
+        const ChangeRect piece = whole_bands(cut, display.cells, shown_height, display.piece_height);
         move_cursor(display.place.row + piece.y / display.cells.cell_height,
                     display.place.column + piece.x / display.cells.cell_width);
         append_sixel_image(display.out, display.pixels, display.palette, display.place.scale, piece);
