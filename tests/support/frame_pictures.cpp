@@ -17,6 +17,7 @@
 #include "platform/headless/headless.h"
 #include "services/chance.h"
 #include "services/pacing.h"
+#include "services/run.h"
 #include "services/screen.h"
 #include "show/show.h"
 #include "tools/record/record_options.h"

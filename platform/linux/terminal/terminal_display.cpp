@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/changes/picture_changes.h"
+#include "platform/frames/monotonic_clock.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/library_chatter.h"
 #include "platform/linux/output_writes.h"

@@ -8,9 +8,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <vector>
 
+#include "platform/frames/monotonic_clock.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal/terminal_replies.h"
 
@@ -57,12 +57,6 @@ struct HeldInput {
 };
 
 HeldInput held;
-
-std::int64_t now_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 void keep_typed(std::uint8_t byte, bool held_back) {
     TypedBytes& typed = input.typed;
@@ -193,7 +187,7 @@ void sort_bytes(bool give_up) {
         }
         const TerminalReply reply = match_reply(bytes.data() + at, bytes.size() - at);
         if (reply.kind == ReplyKind::incomplete) {
-            const std::int64_t now = now_ms();
+            const std::int64_t now = monotonic_ms();
             if (input.reply_began_ms < 0) {
                 input.reply_began_ms = now;
             }
@@ -230,7 +224,7 @@ int wait_for_reply(int wait_ms) {
     if (input.reply_began_ms < 0 || input.unsorted.empty()) {
         return wait_ms;
     }
-    const std::int64_t left = input.reply_began_ms + query_window_ms - now_ms();
+    const std::int64_t left = input.reply_began_ms + query_window_ms - monotonic_ms();
     return static_cast<int>(std::clamp<std::int64_t>(left, 0, wait_ms));
 }
 
@@ -297,9 +291,9 @@ bool typed_bytes_waiting() { return input.typed.count > 0; }
 void forget_typed_bytes() { input.typed.count = 0; }
 
 void hold_answers_in_flight(int answers, int most_ms) {
-    const std::int64_t deadline = now_ms() + most_ms;
+    const std::int64_t deadline = monotonic_ms() + most_ms;
     while (held_answers() < answers && static_cast<std::size_t>(held.count) < held.bytes.size()) {
-        const std::int64_t left = deadline - now_ms();
+        const std::int64_t left = deadline - monotonic_ms();
         pollfd watch{STDIN_FILENO, POLLIN, 0};
         if (left <= 0 || ::poll(&watch, 1, static_cast<int>(left)) <= 0) {
             return;
@@ -314,14 +308,14 @@ void hold_answers_in_flight(int answers, int most_ms) {
 }
 
 void give_back_typed_bytes() {
-    const std::int64_t deadline = now_ms() + most_give_back_ms;
+    const std::int64_t deadline = monotonic_ms() + most_give_back_ms;
     TypedBytes& typed = input.typed;
     for (std::size_t at = 0; at < typed.count; ++at) {
         const TypedByte& kept = typed.bytes[(typed.first + at) % typed.bytes.size()];
         if (kept.held_back) {
             continue;
         }
-        if (termination_signal() != 0 || now_ms() > deadline) {
+        if (termination_signal() != 0 || monotonic_ms() > deadline) {
             break;
         }
         char byte = static_cast<char>(kept.byte);
