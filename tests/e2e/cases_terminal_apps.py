@@ -18,7 +18,8 @@ from cases_presentation import CLOCK, WIPE_MIDDLE, frame_pictures
 from cases_terminal import written_in
 from compositors import GrimShot, Sway
 from e2e_checks import ENDS_SOON, case, check
-from korvel_e2e import PALETTE, Screenshot, Xvfb, no_display_env, wait_until
+from korvel_e2e import PALETTE, Screenshot, Xvfb, wait_until
+from terminal_player import system_call_of
 
 # The moments the picture is checked at, seconds into the run: the bloom,
 # the bouncer, the wipe, and the second pass's bloom.
@@ -30,6 +31,8 @@ BACKGROUND = (128, 128, 128)
 # A picture pixel's colour as the terminal shows it may be this far from
 # the palette's in each channel: sixel levels are per cent.
 TOLERANCE = 2
+# The system call that writes, on x86-64 Linux.
+WRITE = 1
 # The run, its status and the terminal's settings before and after, in
 # `$1`; the shell waits on so that the terminal stays.
 SCRIPT = ('stty -g >"$1/before"; env -u DISPLAY -u XAUTHORITY -u WAYLAND_DISPLAY LD_PRELOAD="$2" '
@@ -257,6 +260,19 @@ class Stops:
         self.total = 0.0
 
 
+def stop_between_frames(korvel):
+    """Stops korvel where it waits for the next frame, not while it writes
+    one (the terminal would show half of it) or works; returns when."""
+    for _ in range(200):
+        os.kill(korvel, signal.SIGSTOP)
+        time.sleep(0.01)
+        if system_call_of(korvel) not in (None, WRITE):
+            return time.monotonic()
+        os.kill(korvel, signal.SIGCONT)
+        time.sleep(0.013)
+    check(False, "korvel never waits between frames")
+
+
 def shown_frame(binary, terminal, stops, place, started):
     """Stops korvel, lets the terminal show all it was sent, and returns
     the picture, checked to be one the recorder presents near that moment;
@@ -264,8 +280,7 @@ def shown_frame(binary, terminal, stops, place, started):
     again."""
     left, top, scale = place
     for _ in range(3):
-        os.kill(stops.korvel, signal.SIGSTOP)
-        stopped = time.monotonic()
+        stopped = stop_between_frames(stops.korvel)
         moment = stopped - started
         try:
             shot = settled_shot(terminal)

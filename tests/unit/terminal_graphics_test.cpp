@@ -369,41 +369,30 @@ TEST(TerminalEncodings, SixelImageHasItsSizeAndOnlyTheColoursItUses) {
     std::string out;
     append_sixel_image(out, pixels.data(), palette.data(), 2, ChangeRect{0, 0, 16, 8});
     // At scale 2 the pixel covers shown columns 4 and 5, rows 6 and 7: the
-    // second band's first two rows; its other four rows are the picture's
-    // below the rect (black), set too.
-    EXPECT_EQ(out, "\x1bP0;1;0q\"1;1;16;8#0;2;0;0;0#6;2;67;33;0#0!16~-#0!4~{{!10~$#6!4?BB\x1b\\");
+    // second band's first two rows.
+    EXPECT_EQ(out,
+              "\x1bP0;1;0q\"1;1;16;8#0;2;0;0;0#6;2;67;33;0#0!16~-#0!4B?"
+              "?!10B$#6!4?BB\x1b\\");
 }
 
-TEST(TerminalEncodings, SixelLastBandHoldsThePicturesRowsBelowTheRect) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(picture_width) * picture_height, 0);
-    pixels[static_cast<std::size_t>(2) * picture_width] = 12;  // below a rect of rows 0 and 1
-    pixels[static_cast<std::size_t>(479) * picture_width] = 14;
-    const auto& palette = korvel::default_palette;
-    std::string top;
-    append_sixel_image(top, pixels.data(), palette.data(), 1, ChangeRect{0, 0, 4, 2});
-    EXPECT_EQ(top, "\x1bP0;1;0q\"1;1;4;2#0;2;0;0;0#12;2;100;33;33#0z~~~$#12C\x1b\\");
-    // At the picture's bottom there is nothing below: the band stays short.
-    std::string bottom;
-    append_sixel_image(bottom, pixels.data(), palette.data(), 1, ChangeRect{0, 478, 4, 2});
-    EXPECT_EQ(bottom, "\x1bP0;1;0q\"1;1;4;2#0;2;0;0;0#14;2;100;100;33#0@BBB$#14A\x1b\\");
-}
-
-TEST(TerminalGeometry, PiecesAtThePicturesBottomStartWhereTheyAreWholeBands) {
+TEST(TerminalGeometry, PiecesGrowByWholeCellsToWholeBands) {
     struct Case {
         ChangeRect piece;
-        int most_height;
+        int most_height = 0;
         ChangeRect expected;
     };
     const TerminalCells cells{170, 64, 8, 17};
-    const std::array<Case, 5> cases{{
-        {{0, 952, 64, 8}, 1000, {0, 918, 64, 42}},   // two cells higher
-        {{0, 0, 64, 960}, 1000, {0, 0, 64, 960}},    // whole bands already
-        {{0, 918, 64, 42}, 1000, {0, 918, 64, 42}},  // whole bands already
-        {{0, 901, 64, 40}, 1000, {0, 901, 64, 40}},  // not at the bottom
-        {{0, 952, 64, 8}, 40, {0, 952, 64, 8}},      // no room to grow
+    const std::array<Case, 7> cases{{
+        {{0, 34, 64, 17}, 1000, {0, 34, 64, 102}},    // five cells more below
+        {{0, 952, 64, 8}, 1000, {0, 918, 64, 42}},    // at the bottom: two cells higher
+        {{0, 0, 64, 960}, 1000, {0, 0, 64, 960}},     // whole bands already
+        {{0, 918, 64, 34}, 1000, {0, 918, 64, 42}},   // a cell more, cut at the picture's bottom
+        {{0, 901, 64, 51}, 1000, {0, 850, 64, 102}},  // three cells higher
+        {{0, 952, 64, 8}, 40, {0, 952, 64, 8}},       // no room to grow
+        {{0, 0, 64, 17}, 17, {0, 0, 64, 17}},
     }};
     for (const Case& c : cases) {
-        const ChangeRect piece = whole_bands_at_bottom(c.piece, cells, 960, c.most_height);
+        const ChangeRect piece = whole_bands(c.piece, cells, 960, c.most_height);
         SCOPED_TRACE(std::to_string(c.piece.y) + " + " + std::to_string(c.piece.height));
         EXPECT_EQ(piece.x, c.expected.x);
         EXPECT_EQ(piece.y, c.expected.y);

@@ -1,8 +1,7 @@
 // A part of the picture as one sixel image: its own palette in front (only
 // the colours it uses, each level as the nearest per cent), then six-pixel
 // bands, each colour's run-length coded, every pixel set by exactly one
-// colour; the last band set whole with the picture's pixels below the rect
-// as far as the picture goes, the rest left transparent.
+// colour and the rest of the last band left transparent.
 #pragma once
 
 #include <cstdint>

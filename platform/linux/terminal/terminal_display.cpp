@@ -182,14 +182,36 @@ void remove_images() {
     display.out += "\x1b[2J";
 }
 
+// Whether the rows a terminal that paints an image's last band whole
+// would paint black below `piece` are black in the picture already (and
+// inside it).
+bool black_below(const ChangeRect& piece) {
+    const int scale = display.place.scale;
+    const int bottom = piece.y + piece.height;
+    const int band_end = piece.y + (piece.height + sixel_band_height - 1) / sixel_band_height * sixel_band_height;
+    if (band_end > picture_height * scale) {
+        return false;
+    }
+    for (int y = bottom / scale; y <= (band_end - 1) / scale; ++y) {
+        const std::uint8_t* row = display.pixels + static_cast<std::size_t>(y) * picture_width;
+        for (int x = piece.x / scale; x <= (piece.x + piece.width - 1) / scale; ++x) {
+            if (row[x] != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Sixel images of the shown picture's part `rect`, each no larger than the
-// terminal shows.
+// terminal shows, and whole bands unless what is below is black.
 void send_sixel_pieces(const ChangeRect& rect) {
     display.pieces.clear();
     cut_into_pieces(rect, display.cells, display.piece_width, display.piece_height, display.pieces);
     const int shown_height = picture_height * display.place.scale;
     for (const ChangeRect& cut : display.pieces) {
-        const ChangeRect piece = whole_bands_at_bottom(cut, display.cells, shown_height, display.piece_height);
+        const ChangeRect piece =
+            black_below(cut) ? cut : whole_bands(cut, display.cells, shown_height, display.piece_height);
         move_cursor(display.place.row + piece.y / display.cells.cell_height,
                     display.place.column + piece.x / display.cells.cell_width);
         append_sixel_image(display.out, display.pixels, display.palette, display.place.scale, piece);

@@ -107,18 +107,18 @@ void cut_into_pieces(const ChangeRect& rect, const TerminalCells& cells, int mos
     }
 }
 
-ChangeRect whole_bands_at_bottom(const ChangeRect& piece, const TerminalCells& cells, int shown_height,
-                                 int most_height) {
-    if (piece.y + piece.height != shown_height || piece.height % sixel_band_height == 0) {
+ChangeRect whole_bands(const ChangeRect& piece, const TerminalCells& cells, int shown_height, int most_height) {
+    if (piece.height % sixel_band_height == 0) {
         return piece;
     }
-    for (int up = 1; up < sixel_band_height; ++up) {
-        const int grown = piece.height + up * cells.cell_height;
-        if (piece.y < up * cells.cell_height || grown > most_height) {
-            break;
-        }
-        if (grown % sixel_band_height == 0) {
-            return ChangeRect{piece.x, piece.y - up * cells.cell_height, piece.width, grown};
+    // The fewest cells more, above or below, that make whole bands.
+    for (int more = 1; more < 2 * sixel_band_height; ++more) {
+        for (int up = 0; up <= more; ++up) {
+            const int top = piece.y - up * cells.cell_height;
+            const int bottom = std::min(piece.y + piece.height + (more - up) * cells.cell_height, shown_height);
+            if (top >= 0 && bottom - top <= most_height && (bottom - top) % sixel_band_height == 0) {
+                return ChangeRect{piece.x, top, piece.width, bottom - top};
+            }
         }
     }
     return piece;

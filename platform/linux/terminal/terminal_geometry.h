@@ -60,11 +60,10 @@ void join_near_rects(std::vector<ChangeRect>& rects, int slack);
 void cut_into_pieces(const ChangeRect& rect, const TerminalCells& cells, int most_width, int most_height,
                      std::vector<ChangeRect>& pieces);
 
-// A piece that ends at the bottom of the shown picture (`shown_height`
-// pixels tall), started up to five cells higher where that makes it whole
-// sixel bands and keeps it within `most_height`; else as it is. Some
-// terminals paint an image's last band whole, below the picture.
-ChangeRect whole_bands_at_bottom(const ChangeRect& piece, const TerminalCells& cells, int shown_height,
-                                 int most_height);
+// A piece (on cell bounds, within the shown picture of `shown_height`
+// rows) grown by the fewest whole cells, above or below, that make it whole
+// six-row sixel bands, within `most_height`; else as it is. Some terminals
+// paint an image's last band whole, unset rows black, over what is below.
+ChangeRect whole_bands(const ChangeRect& piece, const TerminalCells& cells, int shown_height, int most_height);
 
 }  // namespace korvel::platform

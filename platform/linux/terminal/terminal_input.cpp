@@ -221,7 +221,7 @@ void sort_bytes(bool give_up) {
 // How long a wait for input may last so that a reply begun but not
 // finished is given up on time.
 int wait_for_reply(int wait_ms) {
-    if (input.reply_began_ms < 0 || input.unsorted.empty()) {
+    if (wait_ms <= 0 || input.reply_began_ms < 0 || input.unsorted.empty()) {
         return wait_ms;
     }
     const std::int64_t left = input.reply_began_ms + query_window_ms - monotonic_ms();
