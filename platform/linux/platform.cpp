@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/faults/sigaction_fault.h"
 #include "platform/frames/frame_clock.h"
+#include "platform/frames/monotonic_clock.h"
 #include "platform/linux/chosen_display.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/display_choice.h"
@@ -30,16 +32,11 @@ namespace {
 
 volatile std::sig_atomic_t chosen = static_cast<std::sig_atomic_t>(ChosenDisplay::none);
 FrameClock frame_clock;
+SigactionFault divide_fault_handler;
 
 // How long a wait for a key sleeps before it looks again, when nothing wakes
 // it sooner: a window event SDL queued without the connection stirring.
 constexpr int wait_slice_ms = 250;
-
-std::int64_t monotonic_us() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 // Sleeps until `wake_us` on the monotonic clock, or until a termination
 // signal arrives.
@@ -266,6 +263,9 @@ void restore_system_settings() {
     restore_terminal();
     restore_signals();
 }
+
+void catch_divide_fault(SignalHandler handler) { catch_by_sigaction(divide_fault_handler, handler); }
+void release_divide_fault() { release_by_sigaction(divide_fault_handler); }
 
 // --- the picture ----------------------------------------------------------
 

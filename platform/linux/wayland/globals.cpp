@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fractional-scale-v1.h"
+#include "platform/frames/monotonic_clock.h"
 #include "platform/linux/output_writes.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/wayland/surface_scale.h"
