@@ -1,6 +1,6 @@
 """Cases of a Wayland compositor that is named but does not work: a socket
-that accepts and closes, one that sends garbage, one that says nothing, and
-sway stopped (SIGSTOP). korvel's own window gives way, with one line on
+that accepts and closes, one that sends garbage, one that says nothing, one
+whose queue of new clients is full, and sway stopped (SIGSTOP). korvel's own window gives way, with one line on
 standard error saying what was wrong, to the X window when DISPLAY names a
 server, else (no terminal to show graphics) to the report; never to SDL's
 Wayland driver. A termination signal ends the wait for an answer at once,
@@ -25,6 +25,7 @@ TROUBLES = {
     "closes": b"closed the connection",
     "sends_garbage": b"sent what is not the Wayland protocol",
     "says_nothing": b"did not answer within 2 s",
+    "takes_no_client": b"took no new client within 2 s",
     "is_stopped": b"did not answer within 2 s",
 }
 
@@ -105,7 +106,7 @@ def check_sigterm_while_waiting(binary, kind):
                 check(run.output() == b"", "%soutput %r" % (label, run.output()))
 
 
-for _kind in ("says_nothing", "is_stopped"):
+for _kind in ("says_nothing", "takes_no_client", "is_stopped"):
     def _sigterm(binary, kind=_kind):
         check_sigterm_while_waiting(binary, kind)
     _sigterm.__name__ = "wayland_compositor_that_%s_ends_at_sigterm" % _kind

@@ -369,9 +369,10 @@ class GrimShot(Screenshot):
 class BrokenCompositor:
     """A socket where a compositor would be that does not work: it accepts
     each client and then closes at once ("closes"), sends bytes that are not
-    the Wayland protocol ("sends_garbage"), or says nothing at all
-    ("says_nothing"). Its
-    own runtime directory, served by a thread of the test."""
+    the Wayland protocol ("sends_garbage"), says nothing at all
+    ("says_nothing"), or takes no new client, its queue of them full
+    ("takes_no_client"). Its own runtime directory, served by a thread of
+    the test."""
 
     # An event for wl_display (object 1) that it does not have (opcode 7,
     # 8 bytes long), then text: a client can read it only as a broken
@@ -385,9 +386,24 @@ class BrokenCompositor:
         self.folder = tempfile.mkdtemp(prefix="korvel-broken-")
         os.chmod(self.folder, 0o700)
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.listener.bind(os.path.join(self.folder, "wayland-1"))
-        self.listener.listen(8)
+        path = os.path.join(self.folder, "wayland-1")
+        self.listener.bind(path)
         self.clients = []
+        if self.kind == "takes_no_client":
+            # No room in the queue: clients that connect now wait until one
+            # is taken, and nobody takes any.
+            self.listener.listen(0)
+            while True:
+                waiting = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                waiting.setblocking(False)
+                try:
+                    waiting.connect(path)
+                except BlockingIOError:
+                    waiting.close()
+                    break
+                self.clients.append(waiting)
+        else:
+            self.listener.listen(8)
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()
         self.env = {"XDG_RUNTIME_DIR": self.folder, "WAYLAND_DISPLAY": "wayland-1"}
@@ -400,7 +416,7 @@ class BrokenCompositor:
         return []
 
     def _serve(self):
-        while True:
+        while self.kind != "takes_no_client":
             try:
                 client, _ = self.listener.accept()
             except OSError:
