@@ -101,7 +101,7 @@ print("%-7s %-6s %-9s %8s %11s %9s %8s %9s %12s %8s %6s" % (
 for named in sys.argv[1:] or "sway:1 sway:2 sway:1.5 weston:1 weston:2".split():
     server, scale = named.split(":")
     for path in ("native", "xwayland"):
-        compositor = Sway(scale, xwayland=path == "xwayland") if server == "sway" else \
+        compositor = Sway(scale, xwayland=path == "xwayland", bare=True) if server == "sway" else \
             Weston(int(scale), xwayland=path == "xwayland")
         f = measure(compositor, path)
         total = f["korvel"] + f["server"] + f["xwayland"]

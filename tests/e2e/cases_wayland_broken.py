@@ -1,6 +1,6 @@
 """Cases of a Wayland compositor that is named but does not work: a socket
-that accepts and closes, one that sends garbage, one that says nothing, and
-sway stopped (SIGSTOP). korvel's own window gives way, with one line on
+that accepts and closes, one that sends garbage, one that says nothing, one
+whose queue of new clients is full, and sway stopped (SIGSTOP). korvel's own window gives way, with one line on
 standard error saying what was wrong, to the X window when DISPLAY names a
 server, else (no terminal to show graphics) to the report; never to SDL's
 Wayland driver. A termination signal ends the wait for an answer at once,
@@ -17,7 +17,7 @@ from cases_terminal import check_clean, check_given_back, first_difference, reco
 from cases_wayland import korvel_on, shown_on
 from e2e_checks import ENDS_SOON, case, check, check_ended, shown_window
 from compositors import BrokenCompositor, StoppedSway, Sway
-from korvel_e2e import Korvel, Xvfb, no_display_env, report_pattern
+from korvel_e2e import Korvel, Xvfb, find_window, no_display_env, report_pattern, wait_until
 from terminal_player import XTERM_VT340, PlayedTerminal
 
 # What korvel says of each, after "korvel: the Wayland compositor at wayland-1 ".
@@ -25,6 +25,7 @@ TROUBLES = {
     "closes": b"closed the connection",
     "sends_garbage": b"sent what is not the Wayland protocol",
     "says_nothing": b"did not answer within 2 s",
+    "takes_no_client": b"took no new client within 2 s",
     "is_stopped": b"did not answer within 2 s",
 }
 
@@ -45,12 +46,18 @@ def trouble_line(kind):
 
 
 def check_gives_way_to_x(binary, kind):
-    with broken(kind) as compositor, Xvfb() as x, korvel_beside(compositor, binary, x.env) as run:
-        shown_window(x, run)
-        check(run.alive(), "ended with %r; output %r" % (run.proc.returncode, run.output()))
-        check(re.fullmatch(trouble_line(kind), run.output()), "standard error %r" % run.output())
-        run.signal(signal.SIGTERM)
-        check_ended(run, -signal.SIGTERM)
+    # SDL_VIDEODRIVER=wayland chooses korvel's own window, never SDL's
+    # Wayland driver: it gives way to X too.
+    with broken(kind) as compositor, Xvfb() as x:
+        for told in ({}, {"SDL_VIDEODRIVER": "wayland"}):
+            with korvel_beside(compositor, binary, dict(x.env, **told)) as run:
+                label = "%r: " % told
+                shown_window(x, run)
+                check(run.alive(), "%sended with %r; output %r" % (label, run.proc.returncode, run.output()))
+                check(re.fullmatch(trouble_line(kind), run.output()), "%sstandard error %r" % (label, run.output()))
+                run.signal(signal.SIGTERM)
+                check_ended(run, -signal.SIGTERM)
+            check(wait_until(lambda: not find_window(x.env, timeout=0.1), 5), "%sthe window stayed" % label)
 
 
 def check_gives_way_to_the_report(binary, kind):
@@ -99,7 +106,7 @@ def check_sigterm_while_waiting(binary, kind):
                 check(run.output() == b"", "%soutput %r" % (label, run.output()))
 
 
-for _kind in ("says_nothing", "is_stopped"):
+for _kind in ("says_nothing", "takes_no_client", "is_stopped"):
     def _sigterm(binary, kind=_kind):
         check_sigterm_while_waiting(binary, kind)
     _sigterm.__name__ = "wayland_compositor_that_%s_ends_at_sigterm" % _kind

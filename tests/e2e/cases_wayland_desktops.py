@@ -48,20 +48,36 @@ def drawn_window(compositor):
     return left, top, width, height
 
 
-def check_full_screen(compositor, full):
+def opened(compositor):
+    """Waits until the window shows at its opening size (mutter zooms a new
+    window in)."""
+    return wait_until(lambda: (drawn_window(compositor) or (0, 0, 0, 0))[2:] == OPENING, ENDS_SOON, interval=0.1)
+
+
+def toggle_full_screen(compositor, full):
+    """Alt+Enter, until the window is full screen (`full`) or back: once
+    more if nothing changed in 3 s (a key typed into Xvfb while the nested
+    compositor is busy taking focus can be lost)."""
+    for wait in (3, 5):
+        compositor.press("alt+Return")
+        if check_full_screen(compositor, full, wait):
+            return True
+    return False
+
+
+def check_full_screen(compositor, full, within=5):
     if isinstance(compositor, KWin):
-        return wait_until(lambda: [w[5] for w in compositor.windows() if w[0] == "korvel"] == [full], 5, interval=0.2)
+        return wait_until(lambda: [w[5] for w in compositor.windows() if w[0] == "korvel"] == [full], within,
+                          interval=0.2)
     # Full screen, the output is black but for the picture in its middle;
     # out of it the desktop shows round the window.
     return wait_until(lambda: (drawn_window(compositor) or (0, 0, 0, 0))[2:] == ((1920, 1080) if full else OPENING),
-                      5, interval=0.2)
+                      within, interval=0.2)
 
 
 def check_opens_exact_and_back(binary, compositor):
     with compositor, korvel_on(compositor, binary) as run:
-        opened = wait_until(lambda: (drawn_window(compositor) or (0, 0, 0, 0))[2:] == OPENING, ENDS_SOON,
-                            interval=0.1)
-        check(opened and run.alive(), "the window is %r, not %dx%d; the program %s" % (
+        check(opened(compositor) and run.alive(), "the window is %r, not %dx%d; the program %s" % (
             drawn_window(compositor), OPENING[0], OPENING[1],
             "runs" if run.alive() else "ended with %r" % run.proc.returncode))
         left, top, _, _ = drawn_window(compositor)
@@ -70,14 +86,12 @@ def check_opens_exact_and_back(binary, compositor):
         frozen_at = run.elapsed()
         lines = frozen_by_report(None, run)
         check_picture_is_a_frame(binary, compositor.shot(), left, top, 2, lines, frozen_at)
-        compositor.press("alt+Return")
-        check(check_full_screen(compositor, True), "Alt+Enter gave no full screen: the window is %r" % (
+        check(toggle_full_screen(compositor, True), "Alt+Enter gave no full screen: the window is %r" % (
             drawn_window(compositor),))
         time.sleep(0.5)
         left, top, size = FULL_SCREEN_PLACE
         check_picture_is_a_frame(binary, compositor.shot(), left, top, size, lines, frozen_at)
-        compositor.press("alt+Return")
-        check(check_full_screen(compositor, False), "Alt+Enter again did not give back the window: it is %r" % (
+        check(toggle_full_screen(compositor, False), "Alt+Enter again did not give back the window: it is %r" % (
             drawn_window(compositor),))
         back = drawn_window(compositor)
         check(back[2:] == OPENING, "back from full screen the window is %dx%d, not %dx%d" % (back[2], back[3],
@@ -108,12 +122,12 @@ def close(compositor, window):
 def check_key_and_close(binary, compositor):
     with compositor:
         with korvel_on(compositor, binary, fixed_clock=False) as run:
-            check(wait_until(lambda: drawn_window(compositor), ENDS_SOON, interval=0.1), "no window shown")
+            check(opened(compositor), "no window shown at %dx%d: %r" % (*OPENING, drawn_window(compositor)))
             time.sleep(0.5)
             if close(compositor, drawn_window(compositor)):
                 check_quiet_end(run)
         with korvel_on(compositor, binary, fixed_clock=False) as run:
-            check(wait_until(lambda: drawn_window(compositor), ENDS_SOON, interval=0.1), "no window shown")
+            check(opened(compositor), "no window shown at %dx%d: %r" % (*OPENING, drawn_window(compositor)))
             run.sleep_until(e2e_checks.TIMING.first_poll + 0.5)
             check(run.alive(), "ended with %r before any key" % run.proc.returncode)
             compositor.press("a")

@@ -96,21 +96,25 @@ class PrivateRuntime:
 
 
 class Sway(PrivateRuntime):
-    # The picture's place on the output at every scale from 1 to 2: at 2,
-    # centred (the window fills the output).
+    # The picture's place on the output full screen at every scale from 1
+    # to 2 (or, without title bar and borders, in the window that fills it):
+    # at 2, centred.
     PLACE = (320, 60, 2)
     output = OUTPUT
 
-    def __init__(self, scale, xwayland=False):
+    def __init__(self, scale, xwayland=False, bare=False):
         self.scale = scale
         self.xwayland = xwayland  # sway's Xwayland, for korvel's X window beside its own
+        # Without sway's title bar and borders (its defaults otherwise), for
+        # figures of the picture alone.
+        self.bare = bare
 
     def __enter__(self):
         self._make_folder()
         config = os.path.join(self.folder, "config")
         with open(config, "w") as text:
             text.write("output HEADLESS-1 mode %dx%d scale %s\n" % (OUTPUT[0], OUTPUT[1], self.scale))
-            text.write("focus_follows_mouse no\n")
+            text.write("focus_follows_mouse no\n" + ("default_border none\n" if self.bare else ""))
             text.write("xwayland %s\n" % ("force" if self.xwayland else "disable"))
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
                     "XDG_RUNTIME_DIR": self.folder, "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
@@ -152,7 +156,27 @@ class Sway(PrivateRuntime):
         self._stop()
 
 
-class Weston(PrivateRuntime):
+class ShownOnX(PrivateRuntime):
+    """A compositor whose output is a window (`window`) of an Xvfb of its
+    own (`x`): xwd takes its pixels, xdotool types into it."""
+
+    def _give_up(self, what):
+        """Ends what was started and raises, with the end of its log."""
+        self.log.flush()
+        with open(self.log.name) as told:
+            said = told.read()[-1000:]
+        self.__exit__()
+        raise RuntimeError("%s did not start: %s" % (what, said))
+
+    def shot(self):
+        """The output's pixels, from the compositor's X window."""
+        return Screenshot(self.x.env, self.window)
+
+    def press(self, *keys):
+        press_keys(self.x.env, self.window, *keys)
+
+
+class Weston(ShownOnX):
     LOGICAL = (1280, 720)
 
     def __init__(self, scale, xwayland=False, headless=False, desktop=False, logical=None):
@@ -183,11 +207,7 @@ class Weston(PrivateRuntime):
             start_new_session=True)
         self.window = self.headless or wait_until(lambda: self._output_window(), 20, interval=0.1)
         if not self._wait_for_socket() or not self.window:
-            self.log.flush()
-            with open(self.log.name) as told:
-                said = told.read()[-1000:]
-            self.__exit__()
-            raise RuntimeError("weston did not start: %s" % said)
+            self._give_up("weston")
         self.env["WAYLAND_DISPLAY"] = "wayland-1"
         if self.xwayland:
             # weston names the display of its Xwayland in its log.
@@ -204,20 +224,13 @@ class Weston(PrivateRuntime):
                                capture_output=True, text=True)
         return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
 
-    def shot(self):
-        """The output's pixels, from weston's X window."""
-        return Screenshot(self.x.env, self.window)
-
-    def press(self, *keys):
-        press_keys(self.x.env, self.window, *keys)
-
     def __exit__(self, *exc):
         self._stop()
         if self.x:
             self.x.__exit__()
 
 
-class NestedDesktop(PrivateRuntime):
+class NestedDesktop(ShownOnX):
     """A desktop's compositor nested in an X window of an Xvfb of its own,
     which shows its one output of 1920 x 1080 (xwd takes its pixels, xdotool
     types into it), with a session bus of its own as a desktop has."""
@@ -243,11 +256,7 @@ class NestedDesktop(PrivateRuntime):
                                      stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, start_new_session=True)
         self.window = wait_until(lambda: self._output_window(), 20, interval=0.1)
         if not self._wait_for_socket() or not self.window:
-            self.log.flush()
-            with open(self.log.name) as told:
-                said = told.read()[-1000:]
-            self.__exit__()
-            raise RuntimeError("%s did not start: %s" % (type(self).__name__, said))
+            self._give_up(type(self).__name__)
         self.env["WAYLAND_DISPLAY"] = "wayland-1"
         if not wait_until(self.ready, 20, interval=0.1):
             self.__exit__()
@@ -262,13 +271,6 @@ class NestedDesktop(PrivateRuntime):
         listed = subprocess.run(["xwininfo", "-root", "-children"], env=self.x.env, capture_output=True, text=True)
         found = re.search(r'^\s*(0x[0-9a-f]+) "%s' % self.NAME, listed.stdout, re.M)
         return found.group(1) if found else None
-
-    def shot(self):
-        """The output's pixels, from the compositor's X window."""
-        return Screenshot(self.x.env, self.window)
-
-    def press(self, *keys):
-        press_keys(self.x.env, self.window, *keys)
 
     def __exit__(self, *exc):
         self._stop()
@@ -367,9 +369,10 @@ class GrimShot(Screenshot):
 class BrokenCompositor:
     """A socket where a compositor would be that does not work: it accepts
     each client and then closes at once ("closes"), sends bytes that are not
-    the Wayland protocol ("sends_garbage"), or says nothing at all
-    ("says_nothing"). Its
-    own runtime directory, served by a thread of the test."""
+    the Wayland protocol ("sends_garbage"), says nothing at all
+    ("says_nothing"), or takes no new client, its queue of them full
+    ("takes_no_client"). Its own runtime directory, served by a thread of
+    the test."""
 
     # An event for wl_display (object 1) that it does not have (opcode 7,
     # 8 bytes long), then text: a client can read it only as a broken
@@ -383,9 +386,24 @@ class BrokenCompositor:
         self.folder = tempfile.mkdtemp(prefix="korvel-broken-")
         os.chmod(self.folder, 0o700)
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.listener.bind(os.path.join(self.folder, "wayland-1"))
-        self.listener.listen(8)
+        path = os.path.join(self.folder, "wayland-1")
+        self.listener.bind(path)
         self.clients = []
+        if self.kind == "takes_no_client":
+            # No room in the queue: clients that connect now wait until one
+            # is taken, and nobody takes any.
+            self.listener.listen(0)
+            while True:
+                waiting = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                waiting.setblocking(False)
+                try:
+                    waiting.connect(path)
+                except BlockingIOError:
+                    waiting.close()
+                    break
+                self.clients.append(waiting)
+        else:
+            self.listener.listen(8)
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()
         self.env = {"XDG_RUNTIME_DIR": self.folder, "WAYLAND_DISPLAY": "wayland-1"}
@@ -398,7 +416,7 @@ class BrokenCompositor:
         return []
 
     def _serve(self):
-        while True:
+        while self.kind != "takes_no_client":
             try:
                 client, _ = self.listener.accept()
             except OSError:

@@ -1,11 +1,16 @@
 #include "platform/linux/wayland/globals.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -147,6 +152,54 @@ void sync_done(void* data, wl_callback* callback, std::uint32_t /*serial*/) {
 
 const wl_callback_listener sync_listener{sync_done};
 
+// The compositor's socket as libwayland finds it: WAYLAND_DISPLAY, a path,
+// or a name in XDG_RUNTIME_DIR. Empty when it cannot be named.
+std::string socket_path() {
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    std::string name = named != nullptr && *named != '\0' ? named : "wayland-0";
+    if (name.front() == '/') {
+        return name;
+    }
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    return folder != nullptr && *folder != '\0' ? std::string(folder) + "/" + name : std::string();
+}
+
+// Connects to the compositor's socket by the deadline: a compositor that
+// is stuck with its queue of new clients full would keep a plain connect
+// waiting for good. -1 with `late` noted when the deadline passed, -1 alone
+// when nothing listens there or a termination signal came.
+int connect_within(WaylandGlobals& globals, std::int64_t deadline_ms) {
+    const std::string path = socket_path();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        return -1;
+    }
+    path.copy(address.sun_path, path.size());
+    const int socket_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket_fd < 0) {
+        return -1;
+    }
+    constexpr int retry_ms = 20;  // a full queue says so at once, and cannot be waited on
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket call's own form
+    const auto* named = reinterpret_cast<const sockaddr*>(&address);
+    while (::connect(socket_fd, named, sizeof address) != 0) {
+        if ((errno != EAGAIN && errno != EINTR) || termination_signal() != 0) {
+            ::close(socket_fd);
+            return -1;
+        }
+        if (monotonic_ms() >= deadline_ms) {
+            globals.late = true;
+            ::close(socket_fd);
+            return -1;
+        }
+        ::poll(nullptr, 0, retry_ms);
+    }
+    // libwayland reads and writes without blocking on its own.
+    ::fcntl(socket_fd, F_SETFL, ::fcntl(socket_fd, F_GETFL) & ~O_NONBLOCK);
+    return socket_fd;
+}
+
 }  // namespace
 
 bool pump_connection(wl_display* display) {
@@ -204,21 +257,29 @@ bool round_trip(WaylandGlobals& globals, std::int64_t deadline_ms) {
 
 bool bind_globals(WaylandGlobals& globals) {
     wl_log_set_handler_client(quiet_log);
-    globals.display = wl_display_connect(nullptr);
+    const std::int64_t deadline = answer_deadline();
+    // A socket handed over (WAYLAND_SOCKET) is connected already.
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    if (handed != nullptr && *handed != '\0') {
+        globals.display = wl_display_connect(nullptr);
+    } else if (const int socket_fd = connect_within(globals, deadline); socket_fd >= 0) {
+        globals.display = wl_display_connect_to_fd(socket_fd);  // its own from now on, closed on failure too
+    }
     if (globals.display == nullptr) {
         return false;
     }
     globals.registry = wl_display_get_registry(globals.display);
     wl_registry_add_listener(globals.registry, &registry_listener, &globals);
     // The globals, then what the outputs tell of themselves.
-    const std::int64_t deadline = answer_deadline();
     return round_trip(globals, deadline) && round_trip(globals, deadline) && globals.compositor != nullptr &&
            globals.shm != nullptr && globals.wm_base != nullptr;
 }
 
 std::string connection_trouble(const WaylandGlobals& globals) {
+    const std::string waited = " within " + std::to_string(answer_limit_ms / 1000) + " s";
     if (globals.display == nullptr) {
-        return "";  // nothing there to answer, as when none is named
+        // Nothing there to answer is as when none is named.
+        return globals.late ? "took no new client" + waited : "";
     }
     const int error = wl_display_get_error(globals.display);
     const wl_interface* refused_by = nullptr;
@@ -240,7 +301,7 @@ std::string connection_trouble(const WaylandGlobals& globals) {
     default: return "sent what is not the Wayland protocol";
     }
     if (globals.late) {
-        return "did not answer within " + std::to_string(answer_limit_ms / 1000) + " s";
+        return "did not answer" + waited;
     }
     const auto lacks = [](const void* global, const wl_interface& interface) {
         return global == nullptr ? "offers no " + std::string(interface.name) : std::string();
