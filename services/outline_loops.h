@@ -144,8 +144,9 @@ inline void write_step(Figure figure, const WalkPoint& point) {
 
 // As write_four_arcs, writing the arcs of `arcs` from all four rows of a
 // step (all eight, or those of a figure cut by an edge or two). A walk
-// forwards to_the_last stops at the walk's last step, the first where
-// u >= v, found as it goes: `stop` is not read.
+// forwards to_the_last (a figure wholly on the screen) goes on to the walk's
+// last step, the first where u >= v, found as it goes, and writes it too:
+// `stop` is not read.
 template <ScaledAxis axis, ArcSet arcs = all_arcs, bool backwards = false, bool to_the_last = false>
 WalkPoint write_eight_arcs(Figure figure, WalkPoint point, int stop) {
     static_assert(!backwards || !to_the_last, "a walk backwards stops at a step given");
@@ -179,6 +180,9 @@ WalkPoint write_eight_arcs(Figure figure, WalkPoint point, int stop) {
             below_u += ahead;
             above_u -= ahead;
         }
+    }
+    if constexpr (to_the_last) {
+        put_arcs<arcs>(below_v, above_v, below_u, above_u, x_of_u(walker), x_of_v(walker), colour);
     }
     return walk_point_of(walker);
 }
