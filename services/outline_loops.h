@@ -253,9 +253,10 @@ constexpr bool has_backward_loop(ArcSet arcs) {
 }
 
 // Writes the arcs of `arcs`, one of the sets with has_backward_loop,
-// from `point` back to step `stop` (written).
+// from `point` back to step `stop` (written). Kept a call of its own: drawn
+// into the cutting loop, its loops would find too few registers free.
 template <ScaledAxis axis>
-void write_stretch_backwards(Figure figure, WalkPoint point, int stop, ArcSet arcs) {
+[[gnu::noinline]] void write_stretch_backwards(Figure figure, WalkPoint point, int stop, ArcSet arcs) {
     if (arcs == all_arcs) {
         write_eight_arcs<axis, all_arcs, true>(figure, point, stop);
     } else if (arcs == arcs_across_from_v) {
