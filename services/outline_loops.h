@@ -37,16 +37,16 @@ constexpr ArcSet arcs_where(Test test) {
     return arcs;
 }
 
-// Which side an arc lies on, and the arcs that reach farthest to each side:
+// Which side of the centre an arc lies on, and the arcs that reach farthest to each side:
 // those whose x there is v (right and left) or whose y is v (down and up).
 constexpr bool on_the_right(const Arc& arc) { return arc.sign_x > 0; }
 constexpr bool on_the_left(const Arc& arc) { return arc.sign_x < 0; }
-constexpr bool below(const Arc& arc) { return arc.sign_y > 0; }
-constexpr bool above(const Arc& arc) { return arc.sign_y < 0; }
+constexpr bool below_the_centre(const Arc& arc) { return arc.sign_y > 0; }
+constexpr bool above_the_centre(const Arc& arc) { return arc.sign_y < 0; }
 constexpr bool reaching_right(const Arc& arc) { return arc.across_from_v && on_the_right(arc); }
 constexpr bool reaching_left(const Arc& arc) { return arc.across_from_v && on_the_left(arc); }
-constexpr bool reaching_down(const Arc& arc) { return !arc.across_from_v && below(arc); }
-constexpr bool reaching_up(const Arc& arc) { return !arc.across_from_v && above(arc); }
+constexpr bool reaching_down(const Arc& arc) { return !arc.across_from_v && below_the_centre(arc); }
+constexpr bool reaching_up(const Arc& arc) { return !arc.across_from_v && above_the_centre(arc); }
 
 inline constexpr ArcSet all_arcs = arcs_where([](const Arc&) { return true; });
 inline constexpr ArcSet arcs_across_from_u = arcs_where([](const Arc& arc) { return !arc.across_from_v; });
@@ -64,8 +64,8 @@ inline constexpr ArcSet past_bottom_left = past_the_bottom & past_the_left;
 inline constexpr ArcSet past_top_right = past_the_top & past_the_right;
 inline constexpr ArcSet left_half = arcs_where(on_the_left);
 inline constexpr ArcSet right_half = arcs_where(on_the_right);
-inline constexpr ArcSet upper_half = arcs_where(above);
-inline constexpr ArcSet lower_half = arcs_where(below);
+inline constexpr ArcSet upper_half = arcs_where(above_the_centre);
+inline constexpr ArcSet lower_half = arcs_where(below_the_centre);
 
 // What a loop writes with: the centre's place in the picture (it may lie
 // outside it), the colour, and the fraction of the scaled axis.
@@ -78,8 +78,9 @@ struct Figure {
 // Writes the four arcs whose x comes from u (from_u) or from v, from `point`
 // to step `stop`: forwards up to `stop` (not written), or backwards down to
 // `stop` (written). Only a figure squeezed upright has stretches of the four
-// arcs from u alone: unscaled or squeezed across, their rows would lie
-// within 240 of the centre's and the arcs from v with them.
+// arcs from u alone: their rows, v from the centre's, lie on the screen
+// (v < 240) while the arcs from v lie past the left and the right edge (x of
+// v above 320), which x of v <= v rules out on any other figure.
 template <ScaledAxis axis, bool from_u, bool backwards = false>
 WalkPoint write_four_arcs(Figure figure, WalkPoint point, int stop) {
     static_assert(axis == ScaledAxis::vertical || !from_u, "no stretch holds the arcs from u alone");
@@ -144,8 +145,9 @@ inline void write_step(Figure figure, const WalkPoint& point) {
 
 // As write_four_arcs, writing the arcs of `arcs` from all four rows of a
 // step (all eight, or those of a figure cut by an edge or two). A walk
-// forwards to_the_last stops at the walk's last step, the first where
-// u >= v, found as it goes: `stop` is not read.
+// forwards to_the_last (a figure wholly on the screen) goes on to the walk's
+// last step, the first where u >= v, found as it goes, and writes it too:
+// `stop` is not read.
 template <ScaledAxis axis, ArcSet arcs = all_arcs, bool backwards = false, bool to_the_last = false>
 WalkPoint write_eight_arcs(Figure figure, WalkPoint point, int stop) {
     static_assert(!backwards || !to_the_last, "a walk backwards stops at a step given");
@@ -179,6 +181,9 @@ WalkPoint write_eight_arcs(Figure figure, WalkPoint point, int stop) {
             below_u += ahead;
             above_u -= ahead;
         }
+    }
+    if constexpr (to_the_last) {
+        put_arcs<arcs>(below_v, above_v, below_u, above_u, x_of_u(walker), x_of_v(walker), colour);
     }
     return walk_point_of(walker);
 }
@@ -249,9 +254,10 @@ constexpr bool has_backward_loop(ArcSet arcs) {
 }
 
 // Writes the arcs of `arcs`, one of the sets with has_backward_loop,
-// from `point` back to step `stop` (written).
+// from `point` back to step `stop` (written). Kept a call of its own: drawn
+// into the cutting loop, its loops would find too few registers free.
 template <ScaledAxis axis>
-void write_stretch_backwards(Figure figure, WalkPoint point, int stop, ArcSet arcs) {
+[[gnu::noinline]] void write_stretch_backwards(Figure figure, WalkPoint point, int stop, ArcSet arcs) {
     if (arcs == all_arcs) {
         write_eight_arcs<axis, all_arcs, true>(figure, point, stop);
     } else if (arcs == arcs_across_from_v) {

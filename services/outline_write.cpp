@@ -8,9 +8,10 @@
 // into stretches at the steps where one of its eight mirrored arcs comes
 // onto the screen or leaves it; each stretch is walked once, writing only
 // the arcs that are on the screen all along it, and stretches with none are
-// jumped over, so that the cost follows the pixels that land. Every path
-// walks up to the step before the walk's last, whose point (where the walk
-// may take one last step down) write_last_point writes.
+// jumped over, so that the cost follows the pixels that land. The walk's
+// last point (where it may take one last step down) is written by
+// write_last_point after any walk that stops a step before it, and by the
+// walks forwards of a figure wholly on the screen as they stop there.
 //
 // Where a display compares the picture tile by tile, the walk also marks
 // the tiles its points fall in, a block of steps at a time, from the points
@@ -98,8 +99,8 @@ void put_eight_tested(std::uint8_t* pixels, TileMarks tiles, const Outline& outl
 }
 
 // Writes the eight points of the walk's last point: untested where the
-// figure lies wholly on the screen (whose walk marks the point's tiles),
-// from the figure's place, else each tested (and marked, with tiles).
+// figure lies wholly on the screen, from the figure's place, else each
+// tested (and marked, with tiles).
 template <ScaledAxis axis>
 void write_last_point(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const Figure& figure,
                       const WalkPoint& last, bool on_screen) {
@@ -187,23 +188,22 @@ WalkPoint write_stretch_marked(std::uint8_t* pixels, TileMarks tiles, const Outl
     }
 }
 
-// The whole walk of a figure lying wholly on the screen up to its last
-// point, marking blocks from each step whose u is a multiple of
-// marked_block to the next, and the last through the last point; gives the
-// last point. (One loop: a call for each block would cost more than its
-// steps.)
+// The whole walk of a figure lying wholly on the screen, its last point
+// too, marking blocks from each step whose u is a multiple of marked_block
+// to the next, and the last through the last point. (One loop: a call for
+// each block would cost more than its steps.)
 template <ScaledAxis axis>
-WalkPoint write_on_screen_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
+void write_on_screen_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
     const Figure figure = figure_in(pixels, outline);
     Walker<axis, false> walker = walker_at<axis, false>(outline.fraction, walk_start(outline.radius));
     ArcTiles first = arc_tiles(outline, walker);
     for (;;) {
-        if (walker.u >= walker.v) {
-            mark_block(tiles, first, arc_tiles(outline, walker), all_arcs);
-            return walk_point_of(walker);
-        }
         for (const std::ptrdiff_t offset : arc_offsets(walker)) {
             figure.centre[offset] = figure.colour;
+        }
+        if (walker.u >= walker.v) {
+            mark_block(tiles, first, arc_tiles(outline, walker), all_arcs);
+            return;
         }
         take_step(walker);
         if (walker.u % marked_block == 0) {
@@ -249,12 +249,12 @@ int next_cut(const ArcCuts& cuts, int begin) {
     return end;
 }
 
-// The arcs on the screen all along the stretch from cut `begin` up to the
-// next cut, `end`.
-ArcSet arcs_all_along(const ArcCuts& cuts, int begin, int end) {
+// The arcs on the screen at cut `begin`, and so all along the stretch up to
+// the next cut.
+ArcSet arcs_on_screen_from(const ArcCuts& cuts, int begin) {
     ArcSet arcs = 0;
     for (std::size_t arc = 0; arc < cuts.from.size(); ++arc) {
-        arcs |= static_cast<ArcSet>(cuts.from[arc] <= begin && cuts.to[arc] >= end) << arc;
+        arcs |= static_cast<ArcSet>(cuts.from[arc] <= begin && cuts.to[arc] > begin) << arc;
     }
     return arcs;
 }
@@ -270,7 +270,7 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
     WalkPoint point = walk_start(radius);
     for (int begin = cuts.first; begin != never;) {
         const int end = next_cut(cuts, begin);
-        const ArcSet arcs = arcs_all_along(cuts, begin, end);
+        const ArcSet arcs = arcs_on_screen_from(cuts, begin);
         const int first = std::exchange(begin, end);
         if (arcs == 0) {
             continue;
@@ -289,28 +289,26 @@ void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline
 }
 
 // A figure lying wholly on the screen is walked once, no point tested:
-// forwards (to the walk's last step, found as it goes), marking tiles when
-// a display reads them, or backwards from the step before the last.
+// forwards, marking tiles when a display reads them, or backwards from the
+// step before the last. The walks forwards find the walk's last step as they
+// go and write its point from the rows they hold as they stop: a step of
+// its own would cost more than the rest of a small figure's overhead.
 template <ScaledAxis axis>
 void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, bool wholly_on_screen) {
     if (!wholly_on_screen) {
         tiles == nullptr ? write_clipped<axis, false>(pixels, nullptr, outline)
                          : write_clipped<axis, true>(pixels, tiles, outline);
-        return;
-    }
-    const int radius = outline.radius;
-    const Figure figure = figure_in(pixels, outline);
-    WalkPoint last{};
-    if (tiles != nullptr) {
-        last = write_on_screen_marked<axis>(pixels, tiles, outline);
+    } else if (tiles != nullptr) {
+        write_on_screen_marked<axis>(pixels, tiles, outline);
     } else if (walks_backwards<axis>(outline, false, all_arcs)) {
+        const int radius = outline.radius;
         const int last_step = last_walk_step(radius);
+        const Figure figure = figure_in(pixels, outline);
         write_eight_arcs<axis, all_arcs, true>(figure, walk_point_before_last(radius, last_step - 1), 0);
-        last = last_walk_point(radius, last_step);
+        write_last_point<axis>(pixels, tiles, outline, figure, last_walk_point(radius, last_step), true);
     } else {
-        last = write_eight_arcs<axis, all_arcs, false, true>(figure, walk_start(radius), 0);
+        write_eight_arcs<axis, all_arcs, false, true>(figure_in(pixels, outline), walk_start(outline.radius), 0);
     }
-    write_last_point<axis>(pixels, tiles, outline, figure, last, true);
 }
 
 // The largest offset t along an axis, scaled by `fraction`, that still

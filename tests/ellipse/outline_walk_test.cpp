@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <ranges>
 #include <vector>
 
 #include "services/outline_walker.h"
@@ -94,8 +94,8 @@ void expect_walkers_follow_the_walk(int radius, std::uint32_t fraction) {
         return;
     }
     Walker<axis, true> back = walker_at<axis, true>(fraction, steps.back());
-    for (const WalkPoint& step : std::ranges::reverse_view(steps)) {
-        expect_at(back, step);
+    for (std::size_t step = steps.size(); step-- > 0;) {
+        expect_at(back, steps[step]);
         take_step(back);
     }
 }
