@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr char settings_text[] =
-    "korvel " KORVEL_VERSION "\n"
-    "A self-running show of circle and ellipse outlines.\n"
-    "MIT licence.\n"
-    "\n"
-    "This screensaver has nothing to set.";
+constexpr const char* settings_text = "korvel " KORVEL_VERSION
+                                      "\n"
+                                      "A self-running show of circle and ellipse outlines.\n"
+                                      "MIT licence.\n"
+                                      "\n"
+                                      "This screensaver has nothing to set.";
 
 // The settings: a small dialog, closed by Return or its button.
 int show_settings(HWND owner) {
@@ -37,16 +37,14 @@ int main(int argc, char** argv) {
         arguments.emplace_back(argv[i]);
     }
     const SaverRequest request = parse_saver_arguments(arguments);
-    const auto window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.window));
+    auto* const window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.window));
     switch (request.action) {
     case SaverAction::bad:
         write_standard_error("korvel: " + request.message + "\n");
         show_kept_output();
         return 2;
     case SaverAction::settings: return show_settings(window);
-    case SaverAction::preview:
-        windows_launch() = WindowsLaunch{WindowsRole::preview, window};
-        break;
+    case SaverAction::preview: windows_launch() = WindowsLaunch{WindowsRole::preview, window}; break;
     case SaverAction::run: windows_launch() = WindowsLaunch{WindowsRole::saver, nullptr}; break;
     }
     korvel::start_up();
