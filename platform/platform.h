@@ -13,6 +13,10 @@ namespace korvel::platform {
 inline constexpr int picture_width = 640;
 inline constexpr int picture_height = 480;
 
+// The picture is presented 60 times a second of the show's virtual time: a
+// frame boundary at every 1/60 s.
+inline constexpr std::int64_t frames_per_second = 60;
+
 // One palette entry in 6-bit levels (0 to 63).
 struct Rgb6 {
     std::uint8_t red;
@@ -23,6 +27,13 @@ struct Rgb6 {
 // The 8-bit level of a 6-bit one: level x 255 / 63, so 21, 42 and 63 give
 // 85, 170 and 255.
 constexpr std::uint8_t level_8bit(std::uint8_t level_6bit) { return static_cast<std::uint8_t>(level_6bit * 255 / 63); }
+
+// An entry's 8-bit levels as one word, 0x00RRGGBB (an opaque alpha, where one
+// is wanted, is 0xFF000000 on top).
+constexpr std::uint32_t rgb_word(Rgb6 entry) {
+    return std::uint32_t{level_8bit(entry.red)} << 16U | std::uint32_t{level_8bit(entry.green)} << 8U |
+           level_8bit(entry.blue);
+}
 
 // A rectangle of the picture, corners inclusive, or nothing.
 struct PictureArea {

@@ -4,6 +4,7 @@
 #include "services/ellipse.h"
 #include "services/keyboard.h"
 #include "show/call_sites.h"
+#include "show/float_steps.h"
 #include "show/show.h"
 
 namespace korvel {
@@ -21,10 +22,6 @@ constexpr float last_colour = 15.0F;
 
 // 5 or 20 pixels a step, by a choice of 1 or 2.
 float step_for(float choice) { return choice == 1.0F ? slow_step : fast_step; }
-
-float add(float left, float right) {
-    return static_cast<float>(static_cast<double>(left) + static_cast<double>(right));
-}
 
 }  // namespace
 

@@ -27,6 +27,8 @@ struct PageState {
     FrameClock clock{};
     std::deque<Key> keys{};
     std::array<char, page_code_size> code{};  // the code of the key event being handled
+    std::int64_t last_poll_us = 0;            // when the show last asked for a key, on the page's clock
+    bool key_wait_told = false;               // the page has been told a key waits for the bouncer
 };
 
 PageState& page_state();
@@ -36,9 +38,13 @@ void listen_to_page();
 
 }  // namespace korvel::platform
 
+// A key the show has not asked for in this long waits for the bouncing
+// circle, which asks every frame.
+inline constexpr std::int64_t page_key_wait_us = 100000;
+
 // The page's side, in page_library.js.
 extern "C" {
-void korvel_page_listen(char* code_buffer, int code_size);
+void korvel_page_listen();
 int korvel_page_open(std::uint8_t* rgba);
 void korvel_page_put(int x, int y, int width, int height);
 void korvel_page_close();
@@ -46,13 +52,19 @@ double korvel_page_now_us();
 void korvel_page_time(int* parts);
 void korvel_page_write(const char* bytes, int size);
 void korvel_page_ended(int exit_code);
-void korvel_page_full_screen();
+// A key is waiting for the bouncing circle, which ends the show.
+void korvel_page_key_waits();
 // Asyncify: sleep until the next animation frame at or after `wake_us` on
 // the page's clock; until a key is waiting.
 void korvel_wait_frame(double wake_us);
 void korvel_wait_key();
-// Called by the page for each key pressed, with the code in the buffer:
-// 0 nothing for the show (left to the browser), 1 a key taken, 2 the
-// full-screen key.
+// Where the page writes a key event's code (a KeyboardEvent.code, zero
+// ended) before it calls one of the two below.
+char* korvel_key_code();
+// What the key in the buffer is: 0 nothing for the show (left to the
+// browser), 1 a key for the show, 2 the full-screen key.
+int korvel_key_kind(std::uint32_t modifiers);
+// The same for a key pressed on the page, a key for the show joining the
+// type-ahead.
 int korvel_key_pressed(std::uint32_t modifiers);
 }

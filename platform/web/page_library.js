@@ -1,16 +1,17 @@
-// The page's side of the web platform (platform/web/page.h): the canvas,
-// the keys and taps, the clock that stops while the page is hidden, and the sleeps
-// through Asyncify until the next animation frame or key.
+// The page's side of the web platform (platform/web/page.h): the canvas, the
+// clock that stops while the page is hidden, and the sleeps through Asyncify
+// until the next animation frame or key. It runs where the show runs, in the
+// page or in a worker drawing into the page's canvas, and reaches the page
+// through the Module's callbacks alone; the page hands it keys and its
+// visibility through the three functions it adds to the Module.
 mergeInto(LibraryManager.library, {
   $KorvelPage: {
+    listening: false,
     hiddenSince: -1,
     hiddenTotal: 0,
     context: null,
     image: null,
     waker: null,
-    codeBuffer: 0,
-    codeSize: 0,
-    listeners: [],
     firstPut: true,
     // Half a frame: an animation frame this close to a frame's boundary is
     // taken as reaching it.
@@ -21,61 +22,42 @@ mergeInto(LibraryManager.library, {
       var hidden = KorvelPage.hiddenTotal + (KorvelPage.hiddenSince >= 0 ? now - KorvelPage.hiddenSince : 0);
       return now - hidden;
     },
+    // Writes a KeyboardEvent.code where the program reads it.
+    putCode: function(code) {
+      stringToUTF8(code, _korvel_key_code(), 32);
+    },
   },
+  // keyKind(code, modifiers): 0 nothing for the show, 1 a key for the show,
+  // 2 the full-screen key. pressKey(code, modifiers): the same for a key
+  // pressed on the page, a key for the show joining the type-ahead (and
+  // waking a wait for one) once the show listens. pageHidden(hidden, at):
+  // the page was hidden or shown at `at`, in milliseconds since the epoch.
+  $KorvelPage__postset: "Module['keyKind'] = function(code, modifiers) {" +
+    "  KorvelPage.putCode(code);" +
+    "  return _korvel_key_kind(modifiers);" +
+    "};" +
+    "Module['pressKey'] = function(code, modifiers) {" +
+    "  if (!KorvelPage.listening) { return 0; }" +
+    "  KorvelPage.putCode(code);" +
+    "  var taken = _korvel_key_pressed(modifiers);" +
+    "  var waker = KorvelPage.waker;" +
+    "  if (taken === 1 && waker) { KorvelPage.waker = null; callUserCallback(waker); }" +
+    "  return taken;" +
+    "};" +
+    "Module['pageHidden'] = function(hidden, at) {" +
+    "  var now = at - performance.timeOrigin;" +
+    "  if (hidden) {" +
+    "    if (KorvelPage.hiddenSince < 0) { KorvelPage.hiddenSince = now; }" +
+    "  } else if (KorvelPage.hiddenSince >= 0) {" +
+    "    KorvelPage.hiddenTotal += now - KorvelPage.hiddenSince;" +
+    "    KorvelPage.hiddenSince = -1;" +
+    "  }" +
+    "};",
+  $KorvelPage__deps: ['$callUserCallback'],
 
-  korvel_page_listen__deps: ['$KorvelPage', '$callUserCallback', 'korvel_page_full_screen'],
-  korvel_page_listen: function(buffer, size) {
-    KorvelPage.codeBuffer = buffer;
-    KorvelPage.codeSize = size;
-    // Hands a key to the program: 0 nothing for the show, 1 a key taken
-    // (which wakes a wait for one), 2 the full-screen key.
-    var press = function(code, modifiers) {
-      stringToUTF8(code, KorvelPage.codeBuffer, KorvelPage.codeSize);
-      var taken = _korvel_key_pressed(modifiers);
-      var waker = KorvelPage.waker;
-      if (taken === 1 && waker) {
-        KorvelPage.waker = null;
-        callUserCallback(waker);
-      }
-      return taken;
-    };
-    var onKey = function(event) {
-      var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-                      (event.getModifierState('AltGraph') ? 8 : 0) | (event.getModifierState('CapsLock') ? 16 : 0) |
-                      (event.getModifierState('NumLock') ? 32 : 0) | (event.metaKey ? 64 : 0);
-      var taken = press(event.code || '', modifiers);
-      if (taken === 0) {
-        return;
-      }
-      event.preventDefault();
-      if (taken === 2 && !event.repeat) {
-        _korvel_page_full_screen();
-      }
-    };
-    // A tap or a click on the page, outside its buttons, is the space bar:
-    // taken once the tap is over, so that the end screen it may bring is
-    // not tapped by it too.
-    var onTap = function(event) {
-      if (event.button === 0 && !(event.target instanceof Element && event.target.closest('button'))) {
-        press('Space', 0);
-      }
-    };
-    var onVisibility = function() {
-      var now = performance.now();
-      if (document.hidden) {
-        if (KorvelPage.hiddenSince < 0) {
-          KorvelPage.hiddenSince = now;
-        }
-      } else if (KorvelPage.hiddenSince >= 0) {
-        KorvelPage.hiddenTotal += now - KorvelPage.hiddenSince;
-        KorvelPage.hiddenSince = -1;
-      }
-    };
-    KorvelPage.listeners = [['keydown', onKey], ['click', onTap], ['visibilitychange', onVisibility]];
-    KorvelPage.listeners.forEach(function(listener) {
-      document.addEventListener(listener[0], listener[1]);
-    });
-    onVisibility();
+  korvel_page_listen__deps: ['$KorvelPage'],
+  korvel_page_listen: function() {
+    KorvelPage.listening = true;
   },
 
   korvel_page_open__deps: ['$KorvelPage'],
@@ -87,7 +69,7 @@ mergeInto(LibraryManager.library, {
     }
     KorvelPage.context = context;
     KorvelPage.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4), 640, 480);
-    canvas.hidden = false;
+    Module['onOpen']();
     return 1;
   },
 
@@ -96,12 +78,12 @@ mergeInto(LibraryManager.library, {
     KorvelPage.context.putImageData(KorvelPage.image, 0, 0, x, y, width, height);
     if (KorvelPage.firstPut) {
       KorvelPage.firstPut = false;
-      performance.mark('korvel-first-frame');
+      Module['onFirstFrame']();
     }
   },
 
   korvel_page_close: function() {
-    Module['canvas'].hidden = true;
+    Module['onClose']();
   },
 
   korvel_page_now_us__deps: ['$KorvelPage'],
@@ -118,29 +100,17 @@ mergeInto(LibraryManager.library, {
   },
 
   korvel_page_write: function(bytes, size) {
-    var text = UTF8ToString(bytes, size);
-    if (Module['onOutput']) {
-      Module['onOutput'](text);
-    } else {
-      console.log(text);
-    }
+    Module['onOutput'](UTF8ToString(bytes, size));
   },
 
   korvel_page_ended__deps: ['$KorvelPage'],
   korvel_page_ended: function(exitCode) {
-    KorvelPage.listeners.forEach(function(listener) {
-      document.removeEventListener(listener[0], listener[1]);
-    });
-    KorvelPage.listeners = [];
-    if (Module['onEnded']) {
-      Module['onEnded'](exitCode);
-    }
+    KorvelPage.listening = false;
+    Module['onEnded'](exitCode);
   },
 
-  korvel_page_full_screen: function() {
-    if (Module['onFullScreenKey']) {
-      Module['onFullScreenKey']();
-    }
+  korvel_page_key_waits: function() {
+    Module['onKeyWaits']();
   },
 
   korvel_wait_frame__deps: ['$KorvelPage', '$callUserCallback'],

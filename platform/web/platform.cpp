@@ -39,11 +39,20 @@ void present_changes() {
 
 bool take_page_key(Key& key) { return take_oldest_key(the_page.keys, key); }
 
+// Tells the page, once, that a key waits through a phase that asks for none.
+void tell_of_waiting_key(std::int64_t now_us) {
+    PageState& page = the_page;
+    if (!page.key_wait_told && !page.keys.empty() && now_us - page.last_poll_us > page_key_wait_us) {
+        page.key_wait_told = true;
+        korvel_page_key_waits();
+    }
+}
+
 }  // namespace
 
 PageState& page_state() { return the_page; }
 
-void listen_to_page() { korvel_page_listen(the_page.code.data(), static_cast<int>(the_page.code.size())); }
+void listen_to_page() { korvel_page_listen(); }
 
 // --- console and start-up -------------------------------------------------
 // A person watches the page and types on it.
@@ -76,9 +85,11 @@ void mark_changed(int x0, int y0, int x1, int y1) { mark_drawn(the_page.changes,
 std::uint8_t* drawn_tiles() { return the_page.changes.marked.data(); }
 
 Happening reach_time(std::int64_t virtual_us) {
-    const FrameStep step = step_frame_clock(the_page.clock, virtual_us, page_now_us());
+    const std::int64_t now_us = page_now_us();
+    const FrameStep step = step_frame_clock(the_page.clock, virtual_us, now_us);
     if (step.present) {
         present_changes();
+        tell_of_waiting_key(now_us);
         korvel_wait_frame(static_cast<double>(step.wake_us));
     }
     return Happening::nothing;
@@ -107,6 +118,7 @@ void close_picture() {
 
 bool take_key(Key& key, Happening& happening) {
     happening = Happening::nothing;
+    the_page.last_poll_us = page_now_us();
     return take_page_key(key);
 }
 
@@ -147,7 +159,11 @@ void exit_by_signal() { exit_process(0); }
 
 }  // namespace korvel::platform
 
-extern "C" EMSCRIPTEN_KEEPALIVE int korvel_key_pressed(std::uint32_t modifiers) {
+namespace {
+
+// What the key in the page's buffer is (see korvel_key_kind), and for a key
+// for the show, its PC key.
+int page_key_kind(std::uint32_t modifiers, korvel::platform::Key& key) {
     using namespace korvel::platform;
     PageState& page = page_state();
     page.code.back() = '\0';
@@ -158,12 +174,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE int korvel_key_pressed(std::uint32_t modifiers) 
     if (is_page_full_screen_toggle(code, modifiers)) {
         return 2;
     }
+    return page_key_for(code, modifiers, key) ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* korvel_key_code() { return korvel::platform::page_state().code.data(); }
+
+extern "C" EMSCRIPTEN_KEEPALIVE int korvel_key_kind(std::uint32_t modifiers) {
+    korvel::platform::Key key{};
+    return page_key_kind(modifiers, key);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int korvel_key_pressed(std::uint32_t modifiers) {
+    using namespace korvel::platform;
     Key key{};
-    if (!page_key_for(code, modifiers, key)) {
-        return 0;
-    }
-    if (page.keys.size() < page_key_capacity) {
+    const int kind = page_key_kind(modifiers, key);
+    PageState& page = page_state();
+    if (kind == 1 && page.keys.size() < page_key_capacity) {
         page.keys.push_back(key);
     }
-    return 1;
+    return kind;
 }

@@ -7,19 +7,26 @@ namespace korvel::platform {
 namespace {
 
 TEST(DisplayChoice, NoDisplayNamedMeansNoWindow) {
-    EXPECT_FALSE(display_named(nullptr, nullptr, nullptr));
-    EXPECT_FALSE(display_named("", "", ""));
-    EXPECT_TRUE(display_named(":0", nullptr, nullptr));
-    EXPECT_TRUE(display_named(nullptr, "wayland-0", nullptr));
-    EXPECT_TRUE(display_named(nullptr, nullptr, "kmsdrm"));
+    EXPECT_EQ(sdl_drivers(nullptr, nullptr), "");
+    EXPECT_EQ(sdl_drivers("", ""), "");
+    EXPECT_EQ(sdl_drivers(nullptr, "wayland"), "");
+    EXPECT_EQ(sdl_drivers(nullptr, "wayland,,wayland"), "");
 }
 
+// SDL takes X from DISPLAY, or the drivers chosen, but never Wayland.
 TEST(DisplayChoice, TriesOnlyTheServersNamed) {
-    EXPECT_EQ(drivers_for(":0", nullptr), "x11");
-    EXPECT_EQ(drivers_for(nullptr, "wayland-0"), "wayland");
-    EXPECT_EQ(drivers_for(":1", "wayland-1"), "x11,wayland");
-    EXPECT_EQ(drivers_for("", "wayland-1"), "wayland");
-    EXPECT_EQ(drivers_for(nullptr, nullptr), "");
+    struct Case {
+        const char* display;
+        const char* chosen;
+        const char* drivers;
+    };
+    for (const Case& test :
+         {Case{":0", nullptr, "x11"}, Case{":1", "", "x11"}, Case{":1", "wayland", "x11"},
+          Case{nullptr, "kmsdrm", "kmsdrm"}, Case{":0", "kmsdrm", "kmsdrm"}, Case{":0", "wayland,kmsdrm", "kmsdrm"},
+          Case{nullptr, "x11,wayland", "x11"}, Case{nullptr, "wayland,x11,,directfb", "x11,directfb"}}) {
+        EXPECT_EQ(sdl_drivers(test.display, test.chosen), test.drivers)
+            << (test.display != nullptr ? test.display : "-") << " " << (test.chosen != nullptr ? test.chosen : "-");
+    }
 }
 
 TEST(DisplayChoice, OnlyRealDriversUnlessChosen) {

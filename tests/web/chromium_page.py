@@ -58,18 +58,19 @@ class PageServer:
 
 
 class Browser:
-    """A headless Chromium of its own (own profile), and one tab of it."""
+    """A headless Chromium of its own (own profile), and one tab of it; with
+    `env` naming an X display and headless False, a Chromium window there."""
 
-    def __init__(self, width=1000, height=800, extra_args=()):
+    def __init__(self, width=1000, height=800, extra_args=(), headless=True, env=None):
         self.profile = tempfile.mkdtemp(prefix="korvel-chromium-")
-        args = [CHROMIUM, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+        args = [CHROMIUM, *(["--headless=new"] if headless else []), "--no-sandbox", "--disable-gpu", "--no-first-run",
                 "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--mute-audio", "--hide-scrollbars",
                 "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
                 "--remote-allow-origins=*", "--user-data-dir=" + self.profile,
                 "--window-size=%d,%d" % (width, height), *extra_args, "about:blank"]
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stderr=subprocess.DEVNULL, start_new_session=True, env=env)
         import websocket  # Debian's python3-websocket; listing the checks needs none
 
         port = self._port()
@@ -79,6 +80,8 @@ class Browser:
         self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True)
         self.next_id = 0
         self.events = []
+        self.worker_source = None
+        self.workers = []  # the sessions of the tab's workers, oldest first
         self.call("Page.enable")
         self.call("Runtime.enable")
 
@@ -98,18 +101,54 @@ class Browser:
             time.sleep(0.05)
         raise RuntimeError("chromium gave no DevTools port")
 
-    def call(self, method, **params):
+    def call(self, method, session=None, **params):
         self.next_id += 1
         ident = self.next_id
-        self.socket.send(json.dumps({"id": ident, "method": method, "params": params}))
+        message = {"id": ident, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self.socket.send(json.dumps(message))
         while True:
             message = json.loads(self.socket.recv())
             if message.get("id") == ident:
                 if "error" in message:
                     raise RuntimeError("%s: %s" % (method, message["error"]))
                 return message.get("result", {})
-            if "method" in message:
+            if message.get("method") == "Target.attachedToTarget":
+                self._worker_started(message["params"])
+            elif "method" in message:
                 self.events.append(message)
+
+    def _worker_started(self, params):
+        """Runs the worker script in a worker held at its start, then lets
+        it go on."""
+        session = params["sessionId"]
+        if params["targetInfo"]["type"] == "worker":
+            self.workers.append(session)
+            for method, extra in (("Runtime.evaluate", {"expression": self.worker_source or ""}),
+                                  ("Runtime.runIfWaitingForDebugger", {})):
+                self.next_id += 1
+                self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": extra,
+                                             "sessionId": session}))
+        else:
+            self.next_id += 1
+            self.socket.send(json.dumps({"id": self.next_id, "method": "Runtime.runIfWaitingForDebugger",
+                                         "sessionId": session}))
+
+    def add_worker_script(self, source):
+        """Runs `source` in each worker the tab starts, before the worker's
+        own script."""
+        self.worker_source = source
+        self.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=True, flatten=True)
+
+    def evaluate_in_worker(self, expression):
+        """`expression` in the tab's newest worker (add_worker_script first)."""
+        assert self.workers, "the tab started no worker"
+        result = self.call("Runtime.evaluate", session=self.workers[-1], expression=expression,
+                           returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError("worker script failed: %s" % result["exceptionDetails"])
+        return result["result"].get("value")
 
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)

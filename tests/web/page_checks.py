@@ -5,6 +5,7 @@
 """
 
 import base64
+import functools
 import math
 import os
 import struct
@@ -21,8 +22,8 @@ from chromium_page import Browser, PageServer, decode_png, missing_tools  # noqa
 
 WIDTH, HEIGHT = 640, 480
 
-# Stops the time of day at 11:00:00.00 local time before the page's scripts
-# run; the page's monotonic clock (performance.now) runs on.
+# Stops the time of day at 11:00:00.00 local time before the page's and its
+# worker's scripts run; the monotonic clock (performance.now) runs on.
 FIXED_CLOCK = """
 (() => {
   const fixed = new Date(2026, 0, 5, 11, 0, 0, 0).getTime();
@@ -31,16 +32,27 @@ FIXED_CLOCK = """
     constructor(...args) { if (args.length === 0) { super(fixed); } else { super(...args); } }
     static now() { return fixed; }
   }
-  window.Date = FixedDate;
+  globalThis.Date = FixedDate;
 })();
 """
+
+# The canvas's pixels as RGBA bytes, copied as it is shown: a canvas handed
+# to a worker has no context of its own here.
+CANVAS_DATA = """(() => {
+  const copy = document.createElement('canvas');
+  copy.width = 640;
+  copy.height = 480;
+  const context = copy.getContext('2d');
+  context.drawImage(document.getElementById('picture'), 0, 0);
+  return context.getImageData(0, 0, 640, 480).data;
+})()"""
 
 # The canvas's pixels as palette indices (255 for a colour outside it), base64.
 CANVAS_INDICES = """
 (() => {
   const palette = %s;
   const index = new Map(palette.map((c, i) => [(c[0] << 16) | (c[1] << 8) | c[2], i]));
-  const data = document.getElementById('picture').getContext('2d').getImageData(0, 0, 640, 480).data;
+  const data = """ + CANVAS_DATA.replace("%", "%%") + """;
   let text = '';
   for (let at = 0; at < data.length; at += 4) {
     const found = index.get((data[at] << 16) | (data[at + 1] << 8) | data[at + 2]);
@@ -52,7 +64,7 @@ CANVAS_INDICES = """
 
 CANVAS_DIGEST = """
 (() => {
-  const data = document.getElementById('picture').getContext('2d').getImageData(0, 0, 640, 480).data;
+  const data = """ + CANVAS_DATA + """;
   let digest = 0;
   for (let at = 0; at < data.length; at += 4) {
     digest = (digest * 31 + data[at] * 7 + data[at + 1] * 3 + data[at + 2]) % 1000000007;
@@ -108,11 +120,22 @@ def first_difference(got, want):
     return "sizes differ"
 
 
-def open_page(server, browser, fixed_clock):
+# Where the show runs: in a worker drawing into the canvas, or, where the
+# browser cannot hand a canvas to a worker, in the page itself.
+DRAWINGS = ("worker", "page")
+WITHOUT_OFFSCREEN_CANVAS = "delete window.OffscreenCanvas;"
+
+
+def open_page(server, browser, fixed_clock, drawing="worker"):
     if fixed_clock:
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=FIXED_CLOCK)
+        browser.add_worker_script(FIXED_CLOCK + (browser.worker_source or ""))
+    if drawing == "page":
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=WITHOUT_OFFSCREEN_CANVAS)
     browser.navigate(server.url + "index.html")
     browser.wait_for(FIRST_FRAME, 20)
+    shown = browser.evaluate("document.getElementById('picture').dataset.drawing")
+    assert shown == drawing, "the show is drawn in the %s, want the %s" % (shown, drawing)
 
 
 def canvas_box(browser):
@@ -143,26 +166,60 @@ def scaled_down(shot, box, scale):
     return picture, None
 
 
-def case_key_in_bloom_ends_at_the_bouncer(page, recorder):
-    """Ctrl+C typed in the bloom phase waits for the bouncer phase: the run
-    ends right after its first circle, and the last picture is the
-    recorder's for a key waiting before pass 1, on the canvas and on screen.
-    Then the end screen starts the show again."""
+# Notes whether the line that says a key waits has shown since the last
+# `__waiting_shown = false`.
+NOTE_WAITING = """
+(() => {
+  window.__waiting_shown = false;
+  addEventListener('DOMContentLoaded', () => {
+    const line = document.getElementById('waiting');
+    new MutationObserver(() => { window.__waiting_shown ||= !line.hidden; }).observe(line, {attributes: true});
+  });
+})();
+"""
+# The line that says a key waits: its text, whether it shows, and its box
+# and the canvas's in CSS pixels.
+WAITING_LINE = """(() => {
+  const line = document.getElementById('waiting'), r = line.getBoundingClientRect();
+  const c = document.getElementById('picture').getBoundingClientRect();
+  return [line.textContent, !line.hidden && getComputedStyle(line).display !== 'none', r.top, r.bottom,
+          c.bottom, innerHeight];
+})()"""
+
+
+def case_key_in_bloom_ends_at_the_bouncer(page, recorder, drawing="worker"):
+    """Ctrl+C typed in the bloom phase waits for the bouncer phase, and a
+    quiet line under the picture says so until the end: the run ends right
+    after its first circle, and the last picture is the recorder's for a key
+    waiting before pass 1, on the canvas and on screen. Then the end screen
+    starts the show again, where a key while the circle bounces ends the run
+    at once and no line says it waits."""
     want, palette = record(recorder, "--clock", "11:00:00.00", "--key-before-pass", "1")
     server = PageServer(page)
     browser = Browser(1400, 1100)
     try:
         browser.viewport(1400, 1100, 1)
-        open_page(server, browser, fixed_clock=True)
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=NOTE_WAITING)
+        open_page(server, browser, fixed_clock=True, drawing=drawing)
         time.sleep(0.3)
+        assert browser.evaluate(WAITING_LINE)[1] is False, "the waiting line shows before a key"
         pressed = time.monotonic()
         browser.key("KeyC", "c", 67, modifiers=2)
         # The two bloom turns take seconds: the key must wait through them.
         time.sleep(1.5)
         assert not browser.evaluate(ENDED), "the run ended in the bloom phase"
+        text, shown, top, bottom, picture_bottom, page_bottom = browser.evaluate(WAITING_LINE)
+        assert (text, shown) == ("ends when the circle bounces", True), "waiting line %r, shown %s" % (text, shown)
+        assert picture_bottom - 0.5 <= top and bottom <= page_bottom + 0.5, (
+            "waiting line at %g-%g, the picture ends at %g, the page at %g" % (top, bottom, picture_bottom,
+                                                                              page_bottom))
+        out = os.environ.get("KORVEL_PAGE_SHOTS")
+        if out:
+            write_png(os.path.join(out, "page-key-waits-%s.png" % drawing), browser.screenshot())
         browser.wait_for(ENDED, 40)
         waited = time.monotonic() - pressed
         assert waited > 2.0, "the run ended %.2f s after the key" % waited
+        assert browser.evaluate(WAITING_LINE)[1] is False, "the waiting line outlived the run"
 
         got = base64.b64decode(browser.evaluate(CANVAS_INDICES % [list(c) for c in palette]))
         assert 255 not in got, "the canvas holds a colour outside the palette"
@@ -186,8 +243,17 @@ def case_key_in_bloom_ends_at_the_bouncer(page, recorder):
                          "document.getElementById('ended').hidden = false; "
                          "document.getElementById('again').click()")
         browser.wait_for("!document.getElementById('picture').hidden && document.getElementById('ended').hidden", 10)
+        again = time.monotonic()
+        browser.evaluate("__waiting_shown = false")
         first = browser.evaluate(CANVAS_DIGEST)
         browser.wait_for("(%s) !== %d" % (CANVAS_DIGEST.strip(), first), 10, interval=0.2)
+        # The same run again: its bouncing circle starts about 9 s in and
+        # bounces for 11 s.
+        time.sleep(max(0.0, 12.0 - (time.monotonic() - again)))
+        assert not browser.evaluate(ENDED), "the second run ended by itself"
+        browser.key("KeyC", "c", 67, modifiers=2)
+        browser.wait_for(ENDED, 1)
+        assert not browser.evaluate("__waiting_shown"), "a key while the circle bounced was said to wait"
     finally:
         browser.close()
         server.close()
@@ -235,24 +301,32 @@ def case_colours_and_scale_follow_the_viewport(page, recorder):
         server.close()
 
 
-# Counts what the page puts into its canvas, and the animation frames.
+# Counts what the show puts into its canvas (in the page or in its worker).
 COUNT_PUTS = """
 (() => {
-  window.__puts = {calls: 0, area: 0, frames: 0, first: 0};
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, x, y, width, height) {
+  self.__puts = {calls: 0, area: 0, first: 0};
+  const kind = typeof CanvasRenderingContext2D === 'function' ? CanvasRenderingContext2D
+                                                              : OffscreenCanvasRenderingContext2D;
+  const put = kind.prototype.putImageData;
+  kind.prototype.putImageData = function (image, dx, dy, x, y, width, height) {
     const area = width === undefined ? image.width * image.height : width * height;
-    window.__puts.first = window.__puts.calls++ === 0 ? area : window.__puts.first;
-    window.__puts.area += area;
+    self.__puts.first = self.__puts.calls++ === 0 ? area : self.__puts.first;
+    self.__puts.area += area;
     return put.apply(this, arguments);
   };
-  const frame = () => { window.__puts.frames++; requestAnimationFrame(frame); };
+})();
+"""
+# Counts the page's animation frames.
+COUNT_FRAMES = """
+(() => {
+  window.__frames = 0;
+  const frame = () => { window.__frames++; requestAnimationFrame(frame); };
   requestAnimationFrame(frame);
 })();
 """
 
 
-def case_only_changes_are_put_and_a_hidden_page_pauses(page, recorder):
+def case_only_changes_are_put_and_a_hidden_page_pauses(page, recorder, drawing="worker"):
     """After the first whole picture only the changed tiles go into the
     canvas, far less than a picture a frame. While the page is hidden the
     show's clock stands still and nothing is put; shown again, the show goes
@@ -260,22 +334,29 @@ def case_only_changes_are_put_and_a_hidden_page_pauses(page, recorder):
     server = PageServer(page)
     browser = Browser(1000, 800)
     try:
-        browser.call("Page.addScriptToEvaluateOnNewDocument", source=COUNT_PUTS)
-        open_page(server, browser, fixed_clock=True)
-        first = browser.evaluate("__puts.first")
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=COUNT_FRAMES)
+        if drawing == "worker":
+            browser.add_worker_script(COUNT_PUTS)
+            puts = browser.evaluate_in_worker
+        else:
+            browser.call("Page.addScriptToEvaluateOnNewDocument", source=COUNT_PUTS)
+            puts = browser.evaluate
+        open_page(server, browser, fixed_clock=True, drawing=drawing)
+        first = puts("__puts.first")
         assert first == WIDTH * HEIGHT, "the first frame put %d pixels" % first
-        start = browser.evaluate("[__puts.area, __puts.frames]")
+        start = [puts("__puts.area"), browser.evaluate("__frames")]
         time.sleep(2.0)
-        area, frames = [b - a for a, b in zip(start, browser.evaluate("[__puts.area, __puts.frames]"))]
+        area, frames = [b - a for a, b in zip(start, [puts("__puts.area"), browser.evaluate("__frames")])]
         assert frames >= 20, "only %d animation frames in 2 s" % frames
         assert area < WIDTH * HEIGHT * frames / 20, "%d pixels put over %d frames" % (area, frames)
         browser.hide()
         browser.wait_for("document.hidden", 5)
+        time.sleep(0.1)  # the worker hears of it
         still = browser.evaluate(CANVAS_DIGEST)
-        calls = browser.evaluate("__puts.calls")
+        calls = puts("__puts.calls")
         time.sleep(1.0)
         assert browser.evaluate(CANVAS_DIGEST) == still, "the show drew while the page was hidden"
-        assert browser.evaluate("__puts.calls") == calls, "the page put pixels while hidden"
+        assert puts("__puts.calls") == calls, "the page put pixels while hidden"
         browser.show()
         browser.wait_for("!document.hidden", 5)
         browser.wait_for("(%s) !== %d" % (CANVAS_DIGEST.strip(), still), 5, interval=0.1)
@@ -284,15 +365,18 @@ def case_only_changes_are_put_and_a_hidden_page_pauses(page, recorder):
         server.close()
 
 
-def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder):
+def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder, drawing="worker"):
     """A page that cannot draw is a display without the graphics mode: the
     fatal report, naming the show's call of the mode switch as the desktop
     does, waits for a key, then the run ends with exit code 255."""
     server = PageServer(page)
     browser = Browser(1000, 800)
     try:
-        browser.call("Page.addScriptToEvaluateOnNewDocument",
-                     source="HTMLCanvasElement.prototype.getContext = function () { return null; };")
+        if drawing == "worker":
+            browser.add_worker_script("OffscreenCanvas.prototype.getContext = function () { return null; };")
+        else:
+            browser.call("Page.addScriptToEvaluateOnNewDocument", source=WITHOUT_OFFSCREEN_CANVAS +
+                         "HTMLCanvasElement.prototype.getContext = function () { return null; };")
         browser.navigate(server.url + "index.html")
         report = "(document.getElementById('report') || {textContent: ''}).textContent"
         browser.wait_for(report + ".includes('Hit any key to return to system')", 20)
@@ -300,6 +384,8 @@ def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder):
         assert browser.evaluate("document.getElementById('ended').hidden"), "the run ended without a key"
         browser.key("Space", " ", 32)
         browser.wait_for("!document.getElementById('ended').hidden", 10)
+        shown = browser.evaluate("document.getElementById('picture').dataset.drawing")
+        assert shown == drawing, "the show ran in the %s, want the %s" % (shown, drawing)
         text = browser.evaluate(report)
         # The show's place for the mode switch (show/call_sites.h), as on the desktop.
         want = "\r\nIllegal function call in module KORVEL   at address 0010:0014\r\n\r\n"
@@ -587,6 +673,11 @@ def case_browser_keys_go_to_the_browser_and_do_not_count(page, recorder):
 
 
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
+# The show drawn in the page itself, where the browser cannot hand a canvas
+# to a worker.
+for name in ("key_in_bloom_ends_at_the_bouncer", "only_changes_are_put_and_a_hidden_page_pauses",
+             "page_without_a_canvas_reports_and_waits_for_a_key"):
+    CASES[name + "_drawn_in_the_page"] = functools.partial(CASES[name], drawing="page")
 
 
 def main():

@@ -75,6 +75,7 @@ struct WaylandGlobals {
     zxdg_decoration_manager_v1* decorations = nullptr;
     zxdg_output_manager_v1* output_descriptions = nullptr;
     std::deque<WaylandOutput> outputs;  // stays in place as outputs come
+    bool late = false;                  // a round trip went unanswered past its time
 };
 
 // One shared-memory buffer of the window's physical size, XRGB8888.

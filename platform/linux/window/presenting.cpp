@@ -244,10 +244,7 @@ void present_by_renderer(WindowState& state) {
 
 }  // namespace
 
-std::uint32_t argb_of(Rgb6 entry) {
-    const auto level = [](std::uint8_t six_bit) { return static_cast<std::uint32_t>(level_8bit(six_bit)); };
-    return opaque_black | level(entry.red) << 16U | level(entry.green) << 8U | level(entry.blue);
-}
+std::uint32_t argb_of(Rgb6 entry) { return opaque_black | rgb_word(entry); }
 
 void present_changes(WindowState& state) {
     if (state.by_fills) {

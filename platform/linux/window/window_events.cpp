@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 
+#include "platform/frames/monotonic_clock.h"
 #include "platform/keys/key_queue.h"
 #include "platform/keys/window_keys.h"
 #include "platform/linux/window/presenting.h"
@@ -73,12 +73,6 @@ void window_event(WindowState& state, const SDL_WindowEvent& event) {
 // whatever waits: SDL keeps time-outs of its own there (a focus change it
 // holds back, the screen saver it keeps from starting).
 constexpr std::int64_t longest_unasked_us = 100000;
-
-std::int64_t monotonic_us() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 bool events_may_wait(WindowState& state) {
     const std::int64_t now = monotonic_us();

@@ -1,36 +1,30 @@
-#!/usr/bin/env bash
-# The drawing path's speed beside its yardsticks, each ratio beside its
-# target, from a release build that is already there (this builds nothing):
-#   - korvel-bench's outline workloads against the plain drawer that tests
-#     every point (_Reference), drawn as the recorder draws (one box told a
-#     call) and as for a live display (_Tiles: the tiles written marked);
-#   - the CPU of an unpaced 100-pass `korvel-record --raw /dev/null` against
-#     korvel-plain-show, the same show drawn through the plain drawer alone
-#     (both give the same last picture: checked first).
-# Runs of the two sides alternate, so that the machine's load falls on both.
-# Prints a Markdown table of figures, the machine and the date; it is no test.
-#
-#   bench/drawing_figures.sh [RUNS]     RUNS: recordings of each kind (default 9)
-#
-# KORVEL_BUILD=DIR reads another release build (default build/release).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-export KORVEL_BUILD=${KORVEL_BUILD:-build/release}
-for binary in bench/korvel-bench bench/korvel-plain-show tools/record/korvel-record; do
-    if [ ! -x "$KORVEL_BUILD/$binary" ]; then
-        echo "drawing_figures.sh: no $KORVEL_BUILD/$binary (cmake --preset release && cmake --build --preset release)" >&2
-        exit 1
-    fi
-done
+#!/usr/bin/python3
+"""The drawing path's speed beside its yardsticks, each ratio beside its
+target, from a release build that is already there (this builds nothing):
+  - korvel-bench's outline workloads against the plain drawer that tests
+    every point (_Reference), drawn as the recorder draws (one box told a
+    call) and as for a live display (_Tiles: the tiles written marked);
+  - the CPU of an unpaced 100-pass `korvel-record --raw /dev/null` against
+    korvel-plain-show, the same show drawn through the plain drawer alone
+    (both give the same last picture: checked first).
+Runs of the two sides alternate, so that the machine's load falls on both.
+Prints a Markdown table of figures, the machine and the date; it is no test.
 
-exec python3 - "${1:-9}" <<'PYTHON'
+  bench/drawing_figures.py [RUNS]     RUNS: recordings of each kind (default 9)
+
+KORVEL_BUILD=DIR reads another release build (default build/release).
+"""
+
 import json, os, platform, resource, statistics, subprocess, sys, tempfile, time
 
-BUILD = os.environ["KORVEL_BUILD"]
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from figures import argument, built
+
+BUILD = built("bench/korvel-bench", "bench/korvel-plain-show", "tools/record/korvel-record")
 BENCH = os.path.join(BUILD, "bench/korvel-bench")
 PLAIN = os.path.join(BUILD, "bench/korvel-plain-show")
 RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
-RUNS = int(sys.argv[1])
+RUNS = argument(1, 9, int)
 CLOCK = "11:00:00.00"
 PASSES = "100"
 
@@ -84,7 +78,7 @@ def recording_share():
         subprocess.run(record + [ours], check=True)
         subprocess.run(plain + [theirs], check=True)
         if open(ours, "rb").read() != open(theirs, "rb").read():
-            sys.exit("drawing_figures.sh: korvel-plain-show does not draw the show korvel-record draws")
+            sys.exit("drawing_figures.py: korvel-plain-show does not draw the show korvel-record draws")
     record_times, plain_times = [], []
     for _ in range(RUNS):
         record_times.append(cpu_seconds(record + ["/dev/null"]))
@@ -122,4 +116,3 @@ for name, what, target in WORKLOADS:
 mark = "" if share <= MOST_RECORDING_SHARE else " (above)"
 print("| `korvel-record --clock %s --passes %s --raw /dev/null` | CPU against korvel-plain-show | %.3f s | %.3f s "
       "| %.2f of it | ≤ %.2f%s | | |" % (CLOCK, PASSES, record_s, plain_s, share, MOST_RECORDING_SHARE, mark))
-PYTHON

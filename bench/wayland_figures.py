@@ -1,41 +1,33 @@
-#!/usr/bin/env bash
-# Figures of the live show on real compositors without a GPU: headless sway
-# (pixman) at output scales 1, 2 and 1.5 of a 1920 x 1080 output, and weston
-# (X11 back end on Xvfb, pixman, kiosk shell) at 1 and 2 of 1280 x 720
-# logical pixels: korvel's own Wayland window beside its X window through
-# the compositor's Xwayland (SDL_VIDEODRIVER=x11), each over one whole pass
-# with a wipe (the time of day fixed at 11:00:00.00 by the test shim),
-# measured one after the other in the same minutes. For each: the CPU of
-# korvel, of the compositor (weston with the Xvfb it shows its output on)
-# and of Xwayland as shares of a core over the pass, korvel's peak memory,
-# and how exact the picture is mid-wipe (the compositor's picture of the
-# output: the share of non-black pixels off the 16 colours,
-# how many colours it has, and the block: the common divisor of the runs of
-# one colour along its rows). Prints figures; it is no test.
-# KORVEL_FIGURES_SHOTS=DIR keeps those pictures as PNGs there.
-#
-#   bench/wayland_figures.sh [RUNS]   RUNS: e.g. "sway:1 weston:2" (default: all)
-#
-# KORVEL_BUILD=DIR measures the binaries of another release build.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-if [ -z "${KORVEL_BUILD:-}" ]; then
-    ./scripts/setup.sh >/dev/null
-    cmake --preset release >/dev/null
-    cmake --build --preset release --target korvel korvel-record korvel_fixed_realtime >/dev/null
-fi
-export KORVEL_BUILD=${KORVEL_BUILD:-build/release}
+#!/usr/bin/python3
+"""Figures of the live show on real compositors without a GPU: headless sway
+(pixman) at output scales 1, 2 and 1.5 of a 1920 x 1080 output, and weston
+(X11 back end on Xvfb, pixman, kiosk shell) at 1 and 2 of 1280 x 720
+logical pixels: korvel's own Wayland window beside its X window through
+the compositor's Xwayland (SDL_VIDEODRIVER=x11), each over one whole pass
+with a wipe (the time of day fixed at 11:00:00.00 by the test shim),
+measured one after the other in the same minutes. For each: the CPU of
+korvel, of the compositor (weston with the Xvfb it shows its output on)
+and of Xwayland as shares of a core over the pass, korvel's peak memory,
+and how exact the picture is mid-wipe (the compositor's picture of the
+output: the share of non-black pixels off the 16 colours,
+how many colours it has, and the block: the common divisor of the runs of
+one colour along its rows). Prints figures; it is no test.
+KORVEL_FIGURES_SHOTS=DIR keeps those pictures as PNGs there.
 
-exec python3 - ${1:-sway:1 sway:2 sway:1.5 weston:1 weston:2} <<'PYTHON'
+  bench/wayland_figures.py [RUNS]   RUNS: e.g. "sway:1 weston:2" (default: all)
+
+KORVEL_BUILD=DIR measures the binaries of another release build.
+"""
+
 import math, os, sys, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from figures import build, cpu_seconds, memory_kb, pass_seconds
+
+BUILD = build("korvel", "korvel-record", "korvel_fixed_realtime")
 sys.path.insert(0, "tests/e2e")
-sys.path.insert(0, "bench")
-from process_figures import cpu_seconds, memory_kb, pass_seconds
 from korvel_e2e import PALETTE, Korvel, wait_until
 from compositors import Sway, Weston
 
-BUILD = os.path.abspath(os.environ["KORVEL_BUILD"])
 KORVEL = os.path.join(BUILD, "app/korvel")
 RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
 SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
@@ -106,7 +98,7 @@ print("one pass with a wipe: %.1f s; sway headless, 1920x1080 pixels; weston on 
 print("%-7s %-6s %-9s %8s %11s %9s %8s %9s %12s %8s %6s" % (
     "server", "scale", "path", "korvel", "compositor", "Xwayland", "total", "peak MB", "off-palette", "colours",
     "block"))
-for named in sys.argv[1:]:
+for named in sys.argv[1:] or "sway:1 sway:2 sway:1.5 weston:1 weston:2".split():
     server, scale = named.split(":")
     for path in ("native", "xwayland"):
         compositor = Sway(scale, xwayland=path == "xwayland") if server == "sway" else \
@@ -116,4 +108,3 @@ for named in sys.argv[1:]:
         print("%-7s %-6s %-9s %7.2f%% %10.2f%% %8.2f%% %7.2f%% %9.1f %11.2f%% %8d %6d%s" % (
             server, scale, path, f["korvel"], f["server"], f["xwayland"], total, f["peak"] / 1024, f["off"],
             f["colours"], f["block"], "" if f["alive"] else "  (ended early)"), flush=True)
-PYTHON

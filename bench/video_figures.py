@@ -1,28 +1,23 @@
-#!/usr/bin/env bash
-# The recorder's videos of one pass (the clock at 11:00:00.00): for each
-# format its size and the CPU the recording takes on one core, and how many
-# times faster than the pass plays that is. The GIF is there to compare.
-# Prints figures; it is no test.
-#
-#   bench/video_figures.sh [RUNS]     RUNS: recordings a format, the best kept (default 3)
-#
-# KORVEL_BUILD=DIR measures the recorder of another release build instead of
-# building this one.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-if [ -z "${KORVEL_BUILD:-}" ]; then
-    ./scripts/setup.sh >/dev/null
-    cmake --preset release >/dev/null
-    cmake --build --preset release --target korvel-record >/dev/null
-fi
-export KORVEL_BUILD=${KORVEL_BUILD:-build/release}
+#!/usr/bin/python3
+"""The recorder's videos of one pass (the clock at 11:00:00.00): for each
+format its size and the CPU the recording takes on one core, and how many
+times faster than the pass plays that is. The GIF is there to compare.
+Then the MP4's peak memory at each scale.
+Prints figures; it is no test.
 
-exec python3 - "${1:-3}" <<'PYTHON'
+  bench/video_figures.py [RUNS]     RUNS: recordings a format, the best kept (default 3)
+
+KORVEL_BUILD=DIR measures the recorder of another release build instead of
+building this one.
+"""
+
 import os, resource, subprocess, sys, tempfile
-sys.dont_write_bytecode = True
 
-RECORDER = os.path.join(os.path.abspath(os.environ["KORVEL_BUILD"]), "tools/record/korvel-record")
-RUNS = int(sys.argv[1])
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from figures import argument, build
+
+RECORDER = os.path.join(build("korvel-record"), "tools/record/korvel-record")
+RUNS = argument(1, 3, int)
 CLOCK = "11:00:00.00"
 # One core of those this process may use.
 CORE = sorted(os.sched_getaffinity(0))[0]
@@ -67,4 +62,11 @@ with tempfile.TemporaryDirectory(prefix="korvel-video-figures-") as folder:
     print("| --- | ---: | ---: | ---: |")
     for what, size, cpu in rows:
         print("| %s | %.2f MB | %.2f s | %.1fx real time |" % (what, size / 1e6, cpu, seconds / cpu))
-PYTHON
+    # The MP4's peak memory, on every core this process may use.
+    print()
+    for scale in ("1", "2", "4"):
+        child = subprocess.Popen([RECORDER, "--clock", CLOCK, "--mp4", os.path.join(folder, "m.mp4"),
+                                  "--video-scale", scale], stderr=subprocess.DEVNULL)
+        peak_kb = os.wait4(child.pid, 0)[2].ru_maxrss
+        print("MP4 at --video-scale %s: peak RSS %.0f MB" % (scale, peak_kb / 1024))
+

@@ -1,34 +1,30 @@
-#!/usr/bin/env bash
-# Figures of the show in a given window, as a screen locker runs it, under a
-# virtual X server, observed from outside: over one whole pass with a wipe
-# (the time of day fixed at 11:00:00.00), the CPU of korvel and of the X
-# server, and korvel's memory, in a window filling a 1280 x 1024 and a
-# 3840 x 2160 screen; then how long korvel takes to end after SIGTERM.
-# Prints figures; it is no test.
-#
-#   bench/saver_figures.sh [RUNS]     RUNS: SIGTERM runs (default 10)
-#   bench/saver_figures.sh --soak S   instead: resident memory every S/12
-#                                     seconds over S seconds of the show
-set -euo pipefail
-cd "$(dirname "$0")/.."
-./scripts/setup.sh >/dev/null
-cmake --preset release >/dev/null
-cmake --build --preset release --target korvel korvel-record korvel_fixed_realtime >/dev/null
+#!/usr/bin/python3
+"""Figures of the show in a given window, as a screen locker runs it, under a
+virtual X server, observed from outside: over one whole pass with a wipe
+(the time of day fixed at 11:00:00.00), the CPU of korvel and of the X
+server, and korvel's memory, in a window filling a 1280 x 1024 and a
+3840 x 2160 screen; then how long korvel takes to end after SIGTERM.
+Prints figures; it is no test.
 
-exec /usr/bin/python3 - "${1:-10}" "${2:-}" <<'PYTHON'
+  bench/saver_figures.py [RUNS]     RUNS: SIGTERM runs (default 10)
+  bench/saver_figures.py --soak S   instead: resident memory every S/12
+                                    seconds over S seconds of the show
+"""
+
 import os, random, select, statistics, subprocess, sys, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from figures import argument, build, cpu_seconds, memory_kb, pass_seconds
+
+BUILD = build("korvel", "korvel-record", "korvel_fixed_realtime")
 sys.path.insert(0, "tests/e2e")
 from Xlib import X, display as xdisplay
-sys.path.insert(0, "bench")
-from process_figures import cpu_seconds, memory_kb, pass_seconds
 
 
-KORVEL = os.path.abspath("build/release/app/korvel")
-RECORDER = os.path.abspath("build/release/tools/record/korvel-record")
-SHIM = os.path.abspath("build/release/tests/libkorvel_fixed_realtime.so")
-SOAK = int(sys.argv[2]) if sys.argv[1] == "--soak" else 0
-RUNS = 0 if SOAK else int(sys.argv[1])
+KORVEL = os.path.join(BUILD, "app/korvel")
+RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
+SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
+SOAK = argument(2, 0, int) if argument(1, "") == "--soak" else 0
+RUNS = 0 if SOAK else argument(1, 10, int)
 
 
 class Screen:
@@ -131,4 +127,3 @@ with Screen(1280, 1024) as screen:
     times = [sigterm_ms(screen) for _ in range(RUNS)]
 print("SIGTERM to the end of the process: median %.1f ms, worst %.1f ms of %d" % (
     statistics.median(times), max(times), RUNS))
-PYTHON

@@ -1,31 +1,27 @@
-#!/usr/bin/env bash
-# Figures of the show in real xterm (-ti vt340, 90 x 34 cells of 8 x 16) under
-# a virtual X server, over one whole pass with a wipe (the time of day stopped
-# at 11:00:00.00): bytes written to the terminal per second (average and the
-# worst second), korvel's and xterm's CPU, and the round trip of the frames'
-# tokens, which bounds how far the terminal's picture is behind the show.
-# Prints figures; it is no test.
-#
-#   bench/terminal_figures.sh [SCREENSHOT.png]
-set -euo pipefail
-cd "$(dirname "$0")/.."
-./scripts/setup.sh >/dev/null
-cmake --preset release >/dev/null
-cmake --build --preset release --target korvel korvel-record korvel_fixed_realtime >/dev/null
+#!/usr/bin/python3
+"""Figures of the show in real xterm (-ti vt340, 90 x 34 cells of 8 x 16) under
+a virtual X server, over one whole pass with a wipe (the time of day stopped
+at 11:00:00.00): bytes written to the terminal per second (average and the
+worst second), korvel's and xterm's CPU, and the round trip of the frames'
+tokens, which bounds how far the terminal's picture is behind the show.
+Prints figures; it is no test.
 
-exec python3 - "${1:-}" <<'PYTHON'
+  bench/terminal_figures.py [SCREENSHOT.png]
+"""
+
 import json, os, statistics, subprocess, sys, tempfile, time
-sys.dont_write_bytecode = True
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from figures import argument, build, cpu_seconds
+
+BUILD = build("korvel", "korvel-record", "korvel_fixed_realtime")
 sys.path.insert(0, "tests/e2e")
-sys.path.insert(0, "bench")
-from process_figures import cpu_seconds
 from korvel_e2e import Screenshot, Xvfb, wait_until
 
-KORVEL = os.path.abspath("build/release/app/korvel")
-RECORDER = os.path.abspath("build/release/tools/record/korvel-record")
-SHIM = os.path.abspath("build/release/tests/libkorvel_fixed_realtime.so")
+KORVEL = os.path.join(BUILD, "app/korvel")
+RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
+SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
 CLOCK = "11:00:00.00"
-screenshot_path = sys.argv[1]
+screenshot_path = argument(1, "")
 
 
 with tempfile.TemporaryDirectory() as folder:
@@ -78,4 +74,3 @@ with tempfile.TemporaryDirectory() as folder:
           % (1000 * statistics.median(trips), 1000 * trips[int(len(trips) * 0.99)], 1000 * trips[-1]))
     print("time between frames: median %.1f ms, 99th percentile %.1f ms; longer than 110 ms (at s, ms): %s"
           % (1000 * statistics.median(gaps), 1000 * gaps[int(len(gaps) * 0.99)], long_gaps))
-PYTHON

@@ -1,40 +1,36 @@
-#!/usr/bin/env bash
-# Figures of the live show under a virtual X server, observed from outside the
-# processes, at three screens (1280x1024, 1920x1080, 3840x2160: the window
-# opens at 1x, 2x and 4x): the CPU of korvel and of the X server over one
-# whole pass that includes a wipe (the time of day fixed at 11:00:00.00 by
-# the test shim, so that every run draws the same pass), korvel's memory at
-# 5 s and at the pass's end, the time from start to the first frame, and the
-# time from a key to the end of the run during the bouncer phase. Prints
-# figures; it is no test.
-#
-#   bench/live_figures.sh [RUNS]     RUNS: key-to-exit runs a screen (default 8)
-#
-# KORVEL_BUILD=DIR measures the binaries of another release build instead of
-# building this one (DIR holds app/korvel, tools/record/korvel-record and
-# tests/libkorvel_fixed_realtime.so).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-if [ -z "${KORVEL_BUILD:-}" ]; then
-    ./scripts/setup.sh >/dev/null
-    cmake --preset release >/dev/null
-    cmake --build --preset release --target korvel korvel-record korvel_fixed_realtime >/dev/null
-fi
-export KORVEL_BUILD=${KORVEL_BUILD:-build/release}
+#!/usr/bin/python3
+"""Figures of the live show under a virtual X server, observed from outside the
+processes, at three screens (1280x1024, 1920x1080, 3840x2160: the window
+opens at 1x, 2x and 4x): the CPU of korvel and of the X server over one
+whole pass that includes a wipe (the time of day fixed at 11:00:00.00 by
+the test shim, so that every run draws the same pass), korvel's memory at
+5 s and at the pass's end, the time from start to the first frame, and the
+time from a key to the end of the run during the bouncer phase; beside
+korvel's CPU, in the same run, the floor: a plain Xlib client
+(korvel-plain-x-client) filling one 8 x 8 square a frame in a window of the
+same size, sleeping to each 1/60 s, and its X server. Prints figures; it is
+no test.
 
-exec python3 - "${1:-8}" <<'PYTHON'
+  bench/live_figures.py [RUNS]     RUNS: key-to-exit runs a screen (default 8)
+
+KORVEL_BUILD=DIR measures the binaries of another release build instead of
+building this one (DIR holds app/korvel, tools/record/korvel-record,
+tests/libkorvel_fixed_realtime.so and bench/korvel-plain-x-client).
+"""
+
 import os, statistics, struct, subprocess, sys, threading, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from figures import argument, build, cpu_seconds, memory_kb, pass_seconds
+
+BUILD = build("korvel", "korvel-record", "korvel_fixed_realtime", "korvel-plain-x-client")
 sys.path.insert(0, "tests/e2e")
-sys.path.insert(0, "bench")
-from process_figures import cpu_seconds, memory_kb, pass_seconds
 from korvel_e2e import Korvel, Timing, Xvfb, find_window, wait_until, window_size
 
-BUILD = os.path.abspath(os.environ["KORVEL_BUILD"])
 KORVEL = os.path.join(BUILD, "app/korvel")
 RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
 SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
-RUNS = int(sys.argv[1])
+FLOOR = os.path.join(BUILD, "bench/korvel-plain-x-client")
+RUNS = argument(1, 8, int)
 TIMING = Timing(RECORDER)
 SCREENS = ("1280x1024", "1920x1080", "3840x2160")
 CLOCK = "11:00:00.00"
@@ -94,6 +90,22 @@ def pass_figures(screen, end):
                     rss_end=rss_end, peak_end=peak_end, alive=alive)
 
 
+def floor_figures(screen, size, seconds):
+    """CPU of the plain client (one small fill a frame in a window of korvel's
+    size) and of the X server over as long as korvel's pass."""
+    with Xvfb(screen) as x:
+        time.sleep(0.5)  # the server settled
+        server_before = cpu_seconds(x.proc.pid)
+        started = time.monotonic()
+        client = subprocess.Popen([FLOOR, str(size[0]), str(size[1]), "%.2f" % seconds], env=x.env)
+        _, status, usage = os.wait4(client.pid, 0)
+        client.returncode = os.waitstatus_to_exitcode(status)
+        elapsed = time.monotonic() - started
+        server = cpu_seconds(x.proc.pid) - server_before
+    return dict(client=(usage.ru_utime + usage.ru_stime) / elapsed, server=server / elapsed,
+                ok=client.returncode == 0)
+
+
 def key_to_exit(screen, through_window, results):
     with Xvfb(screen) as x, Korvel(KORVEL, x.env) as run:
         window = find_window(x.env)
@@ -134,15 +146,22 @@ print("one pass at %s: %.2f s; key-to-exit: median of %d runs a screen" % (CLOCK
 rows = []
 for screen in SCREENS:
     figures = pass_figures(screen, end)
+    floor = floor_figures(screen, figures["size"], end)
     mapped, drawn = start_figures(screen)
     terminal = latencies(screen, False)
     window = latencies(screen, True)
-    rows.append((screen, figures))
+    rows.append((screen, figures, floor))
     width, height = figures["size"]
     print("\nscreen %s, window %dx%d (%dx)%s" % (screen, width, height, width // 640,
                                                  "" if figures["alive"] else "  THE RUN ENDED EARLY"))
     print("  CPU over the pass:   korvel %5.2f %%, X server %5.2f %%, together %5.2f %% of a core"
           % (figures["korvel"] * 100, figures["server"] * 100, (figures["korvel"] + figures["server"]) * 100))
+    together = figures["korvel"] + figures["server"]
+    plain = floor["client"] + floor["server"]
+    print("  the floor, a plain Xlib client filling 8x8 a frame: client %5.2f %%, X server %5.2f %%, together "
+          "%5.2f %%%s" % (floor["client"] * 100, floor["server"] * 100, plain * 100, "" if floor["ok"] else
+                          "  THE CLIENT FAILED"))
+    print("  korvel + X against the floor: %.2f x (target at most 1.3)" % (together / plain))
     print("  memory at 5 s:       %6.1f MB resident, peak %.1f MB" % (figures["rss_5"] / 1024, figures["peak_5"] / 1024))
     print("  memory at the end:   %6.1f MB resident, peak %.1f MB"
           % (figures["rss_end"] / 1024, figures["peak_end"] / 1024))
@@ -151,12 +170,14 @@ for screen in SCREENS:
     print("  key to exit, bouncer phase: terminal %s; window %s, from starting xdotool"
           % (median_ms(terminal), median_ms(window)))
 
-print("\n| screen | window (scale) | korvel | X server | together | peak memory at 5 s / end |")
-print("| --- | --- | ---: | ---: | ---: | ---: |")
-for screen, figures in rows:
+print("\n| screen | window (scale) | korvel | X server | together | plain client + X | against it | "
+      "peak memory at 5 s / end |")
+print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |")
+for screen, figures, floor in rows:
     width, height = figures["size"]
-    print("| %s | %d × %d (%d×) | %.1f %% | %.1f %% | %.1f %% of a core | %.1f / %.1f MB |"
+    together = figures["korvel"] + figures["server"]
+    plain = floor["client"] + floor["server"]
+    print("| %s | %d × %d (%d×) | %.2f %% | %.2f %% | %.2f %% of a core | %.2f %% | %.2f× | %.1f / %.1f MB |"
           % (screen.replace("x", " × "), width, height, width // 640, figures["korvel"] * 100,
-             figures["server"] * 100, (figures["korvel"] + figures["server"]) * 100, figures["peak_5"] / 1024,
+             figures["server"] * 100, together * 100, plain * 100, together / plain, figures["peak_5"] / 1024,
              figures["peak_end"] / 1024))
-PYTHON
