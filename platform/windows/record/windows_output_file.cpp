@@ -24,7 +24,10 @@ std::string system_message(const std::string& path, int error) {
 
 }  // namespace
 
-bool open_output(OutputFile& file, const std::string& path, std::string& message) {
+// Every name but "-" is made as a new file here, so none needs refusing for
+// a writer that needs a regular file.
+bool open_output(OutputFile& file, const std::string& path, std::string& message,
+                 std::string_view /*regular_file_needed*/) {
     file = OutputFile{};
     file.name = path;
     if (path == standard_output_name) {
