@@ -649,6 +649,11 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     BUILD = Build(sys.argv[1], sys.argv[2])
+    for tool in (BUILD.recorder, os.path.join(BUILD.native, "tests", "korvel_frame_pictures")):
+        if not os.access(tool, os.X_OK):
+            print("FAIL: no %s: the cases compare with the native release build (cmake --preset release && "
+                  "cmake --build --preset release)" % tool, file=sys.stderr)
+            return 1
     TIMING = Timing(BUILD.recorder)
     try:
         CASES[sys.argv[3]](BUILD)
