@@ -100,7 +100,8 @@ std::string progress_summary(const ProgressLine& line, std::int64_t frames, cons
     }
     std::array<char, 96> text{};
     std::snprintf(text.data(), text.size(), "%lld frames (%.2f s of the show) in %s: ", static_cast<long long>(frames),
-                  static_cast<double>(frames) / 60.0, minutes_and_seconds(platform::monotonic_ns() - line.start_ns).c_str());
+                  static_cast<double>(frames) / 60.0,
+                  minutes_and_seconds(platform::monotonic_ns() - line.start_ns).c_str());
     return text.data() + written;
 }
 

@@ -128,8 +128,8 @@ void convert_rgb(VideoRecording& video, const std::uint8_t* pixels) {
 }
 
 // Whether a BT.709 limited-range Y Cb Cr is clearly nearest `colour` of
-// the palette: at most half as far from it as from any other, so that what
-// the encoder's rounding adds does not take it nearer another.
+// the palette: at most two thirds as far from it as from any other, so that
+// what the encoder's rounding adds does not take it nearer another.
 bool clearly_nearest(const VideoRecording& video, int luma, int cb, int cr, const std::array<std::uint8_t, 3>& colour) {
     constexpr double kr = 0.2126;
     constexpr double kb = 0.0722;
@@ -142,12 +142,14 @@ bool clearly_nearest(const VideoRecording& video, int luma, int cb, int cr, cons
                (blue - rgb[2]) * (blue - rgb[2]);
     };
     const double own = distance(colour);
-    for (const std::array<std::uint8_t, 3>& rgb : video.palette_rgb) {
-        if (rgb != colour && 2.25 * own >= distance(rgb)) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(video.palette_rgb, [&](const std::array<std::uint8_t, 3>& rgb) {
+        return rgb == colour || 2.25 * own < distance(rgb);
+    });
+}
+
+// Where the chroma sample at column x, row y is kept.
+std::size_t sample_at(int x, int y, int columns) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(x);
 }
 
 // `to` = K `from`: each chroma sample mixed with its eight neighbours by
@@ -155,7 +157,7 @@ bool clearly_nearest(const VideoRecording& video, int luma, int cb, int cr, cons
 // samples mixes them over a 2 x 2 block (the edges repeated). Only the rows
 // marked live are worked out; the others are all grey, and so stay.
 void mix_with_neighbours(const std::vector<int>& from, std::vector<int>& to, ChromaWork& work, int columns, int rows) {
-    const auto at = [columns](int x, int y) { return static_cast<std::size_t>(y * columns + x); };
+    const auto at = [columns](int x, int y) { return sample_at(x, y, columns); };
     std::vector<int>& across = work.across;
     for (int y = 0; y < rows; ++y) {
         if (work.live_rows[static_cast<std::size_t>(y)] == 0) {
@@ -189,7 +191,7 @@ void raise_plane(const AVFrame& frame, int plane, ChromaWork& work, std::vector<
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* line = frame.data[plane] + static_cast<std::ptrdiff_t>(y) * frame.linesize[plane];
         for (int x = 0; x < columns; ++x) {
-            wanted[static_cast<std::size_t>(y * columns + x)] = line[x] - 128;
+            wanted[sample_at(x, y, columns)] = line[x] - 128;
         }
     }
     mix_with_neighbours(wanted, work.mixed, work, columns, rows);
@@ -241,7 +243,7 @@ void sharpen_chroma(VideoRecording& video, const std::uint8_t* pixels) {
         std::uint8_t* cb = frame.data[1] + static_cast<std::ptrdiff_t>(y) * frame.linesize[1];
         std::uint8_t* cr = frame.data[2] + static_cast<std::ptrdiff_t>(y) * frame.linesize[2];
         for (int x = 0; x < columns; ++x) {
-            const auto i = static_cast<std::size_t>(y * columns + x);
+            const std::size_t i = sample_at(x, y, columns);
             const int up_cb = work.raised_cb[i] - work.wanted_cb[i];
             const int up_cr = work.raised_cr[i] - work.wanted_cr[i];
             if (up_cb == 0 && up_cr == 0) {

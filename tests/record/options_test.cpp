@@ -138,6 +138,15 @@ TEST(RecorderCommandLine, RefusesBadCommandLinesWithOneLineAndStatus2) {
         {{"--mp4", "m", "--video-scale", "2.5"}, 2, "not '2.5'"},
         {{"--mp4", "m", "--video-scale="}, 2, "not ''"},
         {{"--mp4", "m", "--video-scale", "2", "--video-scale", "3"}, 2, "--video-scale is given twice"},
+        // A moment of the run, and what it is for.
+        {{"--raw", "r", "--png-at", "x"}, 2, "--png-at wants seconds into the run (12.5, 1:02.5) or a frame"},
+        {{"--gif", "g", "--from", "1:60"}, 2, "--from wants seconds into the run"},
+        {{"--gif", "g", "--to", "-2"}, 2, "not '-2'"},
+        {{"--png-at", "1", "--gif", "g"}, 2, "--png-at needs --png or --raw"},
+        {{"--png", "p", "--from", "1"}, 2, "--from needs --gif, --webm, --mp4 or --webp"},
+        {{"--raw", "r", "--to", "1"}, 2, "--to needs --gif, --webm, --mp4 or --webp"},
+        {{"--gif", "g", "--from", "5", "--to", "300f"}, 2, "--to must come after --from"},
+        {{"--webm", "w", "--to", "0.01"}, 2, "--to must come after --from"},
     };
     for (const CommandCase& c : cases) {
         ScratchDir scratch;
@@ -148,6 +157,24 @@ TEST(RecorderCommandLine, RefusesBadCommandLinesWithOneLineAndStatus2) {
         expect_one_line(run, c.message, c.arguments);
         EXPECT_TRUE(run.standard_output.empty());
         EXPECT_EQ(contents_of(scratch.out()), before) << ::testing::PrintToString(c.arguments);
+    }
+}
+
+// Seconds (with minutes) or a frame number, as the 1/60 s frame they fall in.
+TEST(RecorderCommandLine, ReadsMomentsOfTheRun) {
+    const std::vector<std::pair<std::string_view, std::int64_t>> good{
+        {"0", 0},      {"12", 720},     {"12.5", 750},    {"1:02.5", 3750}, {"750f", 750},  {"0f", 0},
+        {"0.0166", 0}, {"0.016667", 1}, {"10:00", 36000}, {"0.999999", 59}, {"2:03", 7380}, {"59:59.5", 215970},
+    };
+    for (const auto& [text, frame] : good) {
+        std::int64_t got = -1;
+        EXPECT_TRUE(record::parse_moment(text, got)) << text;
+        EXPECT_EQ(got, frame) << text;
+    }
+    for (const std::string_view text : {"", "-1", "+1", "f", "1.5f", "-3f", "1:5", "1:60", "1:", ":05", "12.", ".5",
+                                        "1.1234567", "1e3", "12 ", "1:02:03", "x", "0x10"}) {
+        std::int64_t got = -1;
+        EXPECT_FALSE(record::parse_moment(text, got)) << text;
     }
 }
 

@@ -181,5 +181,26 @@ TEST(RecordedPictures, TheGifOfARunIsTheSameFromTheBinary) {
     EXPECT_TRUE(read_file(here.out() / "g.gif") == read_file(there.out() / "g.gif"));
 }
 
+// A GIF cut to a stretch ends on the stretch's last picture (the one
+// --png-at shows at its last frame) and plays for the stretch, then holds
+// the end as a whole run's GIF does.
+TEST(RecordedPictures, ACutGifPlaysItsStretch) {
+    ScratchDir scratch;
+    const RecorderRun run = run_recorder(scratch, {"--clock", "12:00:00.00", "--gif", "g.gif", "--from", "100f", "--to",
+                                                   "4.5", "--raw", "r", "--png-at", "269f"});
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const PlayedGif played = play_gif(scratch.out() / "g.gif");
+    const std::string last = read_file(scratch.out() / "r");
+    ASSERT_EQ(last.size(), picture_bytes);
+    EXPECT_TRUE(played.first_frame_whole);
+    EXPECT_TRUE(std::equal(played.picture.begin(), played.picture.end(), last.begin(), last.end(),
+                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
+        << "the GIF does not end on the stretch's last picture";
+    constexpr std::int64_t stretch_cs = (270 - 100) * 100 / 60;
+    constexpr std::int64_t end_hold_cs = 200;
+    EXPECT_GT(played.delay_cs, stretch_cs + end_hold_cs);
+    EXPECT_LE(played.delay_cs, stretch_cs + end_hold_cs + 4);
+}
+
 }  // namespace
 }  // namespace korvel::testing

@@ -413,6 +413,83 @@ TEST(RecordedVideos, EveryFrameIsThePresentedPictureAtItsOwnTime) {
     }
 }
 
+// A cut holds the frames of its stretch, from its first to the one before
+// its end, each at its own time from 0.
+TEST(RecordedVideos, ACutHoldsTheFramesOfItsStretch) {
+    ScratchDir scratch;
+    const std::vector<std::string> words{"--webm",
+                                         (scratch.out() / "v.webm").string(),
+                                         "--mp4",
+                                         (scratch.out() / "v.mp4").string(),
+                                         "--webp",
+                                         (scratch.out() / "v.webp").string(),
+                                         "--from",
+                                         "100f",
+                                         "--to",
+                                         "4.5",
+                                         "--clock",
+                                         "11:00:00.00",
+                                         "--key-before-pass",
+                                         "1"};
+    const std::vector<std::string_view> arguments(words.begin(), words.end());
+    record::RecordOptions options;
+    ASSERT_EQ(record::parse_record_options(arguments, options).outcome, record::ParseOutcome::record);
+    ASSERT_EQ(record::record(options, stderr), 0);
+    const Expected whole = presented_pictures(short_run());
+    ASSERT_GT(whole.frames.size(), 270U);
+    Expected stretch;
+    stretch.frames.assign(whole.frames.begin() + 100, whole.frames.begin() + 270);
+    {
+        SCOPED_TRACE("WebM");
+        expect_webm_frames(scratch, stretch);
+    }
+    {
+        SCOPED_TRACE("MP4");
+        expect_mp4_frames(scratch, stretch);
+    }
+    {
+        SCOPED_TRACE("WebP");
+        expect_webp_frames(scratch, stretch);
+    }
+}
+
+// --png-at: the picture the window shows at that moment, as the video's
+// frame there holds it; past the end of the run, one line and exit 1.
+TEST(RecordedStills, APictureAtAMomentIsTheOneShownThen) {
+    const Expected whole = presented_pictures(short_run());
+    const std::int64_t last = static_cast<std::int64_t>(whole.frames.size()) - 1;
+    const std::vector<std::pair<std::string, std::int64_t>> moments{
+        {"0", 0}, {"1.5", 90}, {"200f", 200}, {"0:04.25", 255}, {std::to_string(last) + "f", last}};
+    for (const auto& [moment, frame] : moments) {
+        SCOPED_TRACE(moment);
+        ScratchDir scratch;
+        const RecorderRun run = run_recorder(
+            scratch, {"--raw", "r", "--png-at", moment, "--key-before-pass", "1", "--clock", "11:00:00.00"});
+        ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+        const std::string raw = read_file(scratch.out() / "r");
+        ASSERT_EQ(raw.size(), picture_bytes);
+        EXPECT_EQ(hash_of(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()),
+                  whole.frames.at(static_cast<std::size_t>(frame)));
+    }
+    // Not the same pictures throughout, so that the comparisons tell.
+    EXPECT_NE(whole.frames.at(90), whole.frames.at(200));
+    std::array<char, 16> end_time{};
+    std::snprintf(end_time.data(), end_time.size(), "%.2f s", static_cast<double>(last + 1) / 60.0);
+    for (const std::string option : {"--png-at", "--from"}) {
+        ScratchDir scratch;
+        const std::string output = option == "--png-at" ? "--png" : "--gif";
+        const std::string after = std::to_string(last + 2) + "f";
+        const RecorderRun run =
+            run_recorder(scratch, {output, "o", option, after, "--key-before-pass", "1", "--clock", "11:00:00.00"});
+        EXPECT_EQ(run.exit_status, 1);
+        std::string line = "korvel-record: " + option;
+        line += " " + after + ": the run ends before it, at frame " + std::to_string(last + 1);
+        line += std::string(", ") + end_time.data() + "\n";
+        EXPECT_EQ(run.standard_error, line);
+        EXPECT_TRUE(files_in(scratch.out()).empty());
+    }
+}
+
 TEST(RecordedVideoOptions, AnMp4At1xIsWrittenWithAOneLineWarning) {
     ScratchDir scratch;
     const RecorderRun run = run_recorder(
@@ -448,7 +525,8 @@ TEST(RecordedVideoOptions, AnEncoderOutOfMemorySaysSo) {
         ScratchDir scratch;
         std::vector<std::string> arguments = c.options;
         arguments.insert(arguments.end(), {"--key-before-pass", "1", "--clock", "11:00:00.00"});
-        const RecorderRun run = run_recorder(scratch, arguments, RunAs::tester, Output::captured, KORVEL_RECORD_BINARY, c.memory_limit);
+        const RecorderRun run =
+            run_recorder(scratch, arguments, RunAs::tester, Output::captured, KORVEL_RECORD_BINARY, c.memory_limit);
         EXPECT_EQ(run.exit_status, 1) << run.standard_error;
         const std::vector<std::string> lines = lines_of(run.standard_error);
         ASSERT_FALSE(lines.empty());

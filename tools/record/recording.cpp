@@ -69,6 +69,8 @@ struct HeldFiles {
     HeldFiles() = default;
     HeldFiles(const HeldFiles&) = delete;
     HeldFiles& operator=(const HeldFiles&) = delete;
+    HeldFiles(HeldFiles&&) = delete;
+    HeldFiles& operator=(HeldFiles&&) = delete;
     ~HeldFiles() {
         for (OutputFile& file : files) {
             discard_output(file);
@@ -82,6 +84,8 @@ struct HeldTrace {
     HeldTrace() = default;
     HeldTrace(const HeldTrace&) = delete;
     HeldTrace& operator=(const HeldTrace&) = delete;
+    HeldTrace(HeldTrace&&) = delete;
+    HeldTrace& operator=(HeldTrace&&) = delete;
     ~HeldTrace() {
         if (stream != nullptr) {
             std::fclose(stream);
@@ -96,6 +100,8 @@ struct HeldGif {
     HeldGif() = default;
     HeldGif(const HeldGif&) = delete;
     HeldGif& operator=(const HeldGif&) = delete;
+    HeldGif(HeldGif&&) = delete;
+    HeldGif& operator=(HeldGif&&) = delete;
     ~HeldGif() {
         if (open) {
             headless::gif_abandon(gif);
@@ -109,6 +115,8 @@ struct HeldVideos {
     HeldVideos() = default;
     HeldVideos(const HeldVideos&) = delete;
     HeldVideos& operator=(const HeldVideos&) = delete;
+    HeldVideos(HeldVideos&&) = delete;
+    HeldVideos& operator=(HeldVideos&&) = delete;
     ~HeldVideos() { abandon_videos(videos); }
 };
 

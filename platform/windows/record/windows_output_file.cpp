@@ -24,8 +24,7 @@ std::string system_message(const std::string& path, int error) {
 
 }  // namespace
 
-// Every name but "-" is made as a new file here, so none needs refusing for
-// a writer that needs a regular file.
+// Only a video writer needs a regular file, and this build has none.
 bool open_output(OutputFile& file, const std::string& path, std::string& message,
                  std::string_view /*regular_file_needed*/) {
     file = OutputFile{};
