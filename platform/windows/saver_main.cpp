@@ -36,7 +36,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         arguments.emplace_back(argv[i]);
     }
-    const SaverRequest request = parse_saver_arguments(arguments);
+    SaverRequest request = parse_saver_arguments(arguments);
+    if (request.action == SaverAction::preview &&
+        IsWindow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.window))) == 0) {
+        request = SaverRequest{SaverAction::bad, 0, "/p " + std::to_string(request.window) + " names no window"};
+    }
     auto* const window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.window));
     switch (request.action) {
     case SaverAction::bad:

@@ -600,7 +600,8 @@ def saver_bad_arguments_exit_2(build):
     with wine_prefix() as prefix:
         env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
         env.pop("DISPLAY", None)
-        for arguments in (["/x"], ["/p"], ["/p", "abc"], ["/p:0"], ["/s", "more"], ["/c:abc"], ["s"], ["/sx"]):
+        for arguments in (["/x"], ["/p"], ["/p", "abc"], ["/p:0"], ["/s", "more"], ["/c:abc"], ["s"], ["/sx"],
+                          ["/p", "123456789"]):
             done = subprocess.run(["wine", build.program("korvel.scr"), *arguments], env=env, capture_output=True,
                                   timeout=60)
             check(done.returncode == 2 and re.fullmatch(rb"korvel: [^\n]+\n", done.stderr),
