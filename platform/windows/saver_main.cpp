@@ -1,6 +1,7 @@
 // korvel.scr: the show as a Windows screensaver.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
