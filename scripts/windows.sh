@@ -5,9 +5,11 @@
 #   korvel-setup.exe    an installer (NSIS): the programs under Program Files,
 #                       korvel.scr where Windows finds screensavers, a Start
 #                       menu entry and an uninstaller
-# The build shows its progress on standard error; the paths of the two files
-# go to standard output. (The first build runs a generator under wine, which
-# makes the build's own wine prefix in build/windows/wine: a few seconds.)
+# The build (in build/windows-packages, the programs alone: the tests need
+# what scripts/setup.sh test installs) shows its progress on standard error;
+# the paths of the two files go to standard output. (The first build runs its
+# generators under wine, which makes the build's own wine prefix in
+# build/windows/wine: a few seconds.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -gt 0 ]; then
@@ -15,10 +17,11 @@ if [ $# -gt 0 ]; then
     exit 2
 fi
 ./scripts/setup.sh windows
-echo "korvel windows: building in build/windows" >&2
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target korvel_windows_packages >&2
+build=build/windows-packages
+echo "korvel windows: building in $build" >&2
+cmake --preset windows -B "$build" -DKORVEL_TESTS=OFF >/dev/null
+cmake --build "$build" --target korvel_windows_packages >&2
 mkdir -p out
-cp build/windows/korvel-windows.zip build/windows/korvel-setup.exe out/
+cp "$build/korvel-windows.zip" "$build/korvel-setup.exe" out/
 echo "out/korvel-windows.zip"
 echo "out/korvel-setup.exe"

@@ -1,6 +1,7 @@
 // korvel.scr: the show as a Windows screensaver.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +14,12 @@
 
 namespace {
 
-constexpr char settings_text[] =
-    "korvel " KORVEL_VERSION "\n"
-    "A self-running show of circle and ellipse outlines.\n"
-    "MIT licence.\n"
-    "\n"
-    "This screensaver has nothing to set.";
+constexpr const char* settings_text = "korvel " KORVEL_VERSION
+                                      "\n"
+                                      "A self-running show of circle and ellipse outlines.\n"
+                                      "MIT licence.\n"
+                                      "\n"
+                                      "This screensaver has nothing to set.";
 
 // The settings: a small dialog, closed by Return or its button.
 int show_settings(HWND owner) {
@@ -36,17 +37,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         arguments.emplace_back(argv[i]);
     }
-    const SaverRequest request = parse_saver_arguments(arguments);
-    const auto window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.window));
+    SaverRequest request = parse_saver_arguments(arguments);
+    if (request.action == SaverAction::preview &&
+        IsWindow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.window))) == 0) {
+        request = SaverRequest{SaverAction::bad, 0, "/p " + std::to_string(request.window) + " names no window"};
+    }
+    auto* const window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.window));
     switch (request.action) {
     case SaverAction::bad:
         write_standard_error("korvel: " + request.message + "\n");
         show_kept_output();
         return 2;
     case SaverAction::settings: return show_settings(window);
-    case SaverAction::preview:
-        windows_launch() = WindowsLaunch{WindowsRole::preview, window};
-        break;
+    case SaverAction::preview: windows_launch() = WindowsLaunch{WindowsRole::preview, window}; break;
     case SaverAction::run: windows_launch() = WindowsLaunch{WindowsRole::saver, nullptr}; break;
     }
     korvel::start_up();

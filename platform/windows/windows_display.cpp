@@ -12,8 +12,8 @@
 namespace korvel::platform {
 namespace {
 
-constexpr wchar_t class_name[] = L"korvel";
-constexpr wchar_t title[] = L"korvel";
+constexpr const wchar_t* class_name = L"korvel";
+constexpr const wchar_t* title = L"korvel";
 constexpr DWORD windowed_style = WS_OVERLAPPEDWINDOW;
 // Most runs of changed tiles sent one by one in a frame; more are sent as
 // one rectangle around them all.
@@ -32,7 +32,7 @@ void set_colours(WindowsDisplay& display) {
     const bool with_text = !display.frozen.empty();
     for (std::size_t value = 0; value < display.bitmap.colours.size(); ++value) {
         const std::uint8_t paint = paint_colour(static_cast<std::uint8_t>(value), with_text);
-        display.bitmap.colours[value] = paint == ink_paint         ? RGBQUAD{ink_level, ink_level, ink_level, 0}
+        display.bitmap.colours[value] = paint == ink_paint          ? RGBQUAD{ink_level, ink_level, ink_level, 0}
                                         : paint == text_black_paint ? RGBQUAD{0, 0, 0, 0}
                                                                     : quad_of(display.palette[paint]);
     }
@@ -80,7 +80,7 @@ void send_rect(WindowsDisplay& display, HDC dc, const ShownWindow& shown, const 
 // The whole window: black around the picture, and the picture as shown.
 void paint_whole(WindowsDisplay& display, HDC dc, const ShownWindow& shown) {
     const Placement& placed = shown.placed;
-    const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    auto* const black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     const std::array<RECT, 4> around{{
         {0, 0, shown.width, placed.y},
         {0, placed.y + placed.height, shown.width, shown.height},

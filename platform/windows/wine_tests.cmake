@@ -12,14 +12,31 @@ set_directory_properties(PROPERTIES COMPILE_OPTIONS "${project_options}")
 set(unit_dir ${PROJECT_SOURCE_DIR}/tests/unit)
 add_executable(korvel_unit_tests_wine
   ${unit_dir}/chance_test.cpp
+  ${unit_dir}/fatal_report_test.cpp
   ${unit_dir}/keyboard_test.cpp
   ${unit_dir}/picture_changes_test.cpp
+  ${unit_dir}/run_test.cpp
   ${unit_dir}/screen_test.cpp
   ${unit_dir}/show_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/windows/windows_tables_test.cpp
 )
 target_link_libraries(korvel_unit_tests_wine PRIVATE korvel_show korvel_headless_windows korvel_picture_changes
                                                      korvel_windows_tables gtest_main)
+
+# The tables this twin shares with Linux's: the command line, the frame
+# clock, the picture's place, the report's font and the window's keys.
+add_executable(korvel_shared_table_tests_wine
+  ${platform_dir}/linux/command_line.cpp
+  ${platform_dir}/options/command_options.cpp
+  ${unit_dir}/command_line_test.cpp
+  ${unit_dir}/frame_clock_test.cpp
+  ${unit_dir}/picture_placement_test.cpp
+  ${unit_dir}/report_font_test.cpp
+  ${unit_dir}/window_keys_test.cpp
+)
+target_link_libraries(korvel_shared_table_tests_wine PRIVATE korvel_windows_tables korvel_display_pieces korvel_show
+                                                             korvel_headless_windows gtest_main)
+gtest_discover_tests(korvel_shared_table_tests_wine TEST_PREFIX wine. DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
 gtest_discover_tests(korvel_unit_tests_wine TEST_PREFIX wine. DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
 
 set(ellipse_dir ${PROJECT_SOURCE_DIR}/tests/ellipse)

@@ -8,9 +8,9 @@
 // Prints "ok" and exits 0, or says what went wrong and exits 1.
 #include <windows.h>
 
-#include <cstdio>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 

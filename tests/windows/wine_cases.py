@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-from korvel_e2e import PALETTE, Screenshot, Timing, Xvfb, report_pattern, wait_until  # noqa: E402
+from korvel_e2e import PALETTE, Screenshot, Timing, Xvfb, pointer_shown, report_pattern, wait_until  # noqa: E402
 from e2e_checks import Failure, check  # noqa: E402
 import cases_presentation  # noqa: E402
 
@@ -288,6 +288,35 @@ def window_exact_at_1x_and_full_screen(build):
 
 
 @case
+def window_options_scale_fullscreen_and_the_pointer(build):
+    with session("1920x1080") as x:
+        # --scale 1 keeps the window at 1x where 2x would fit; the pointer is
+        # hidden over the picture, shown off it.
+        run = Run(x.env, build.program("korvel_under_test.exe"), "--scale", "1")
+        try:
+            window = shown_window(x, run)
+            left, top = client_origin(x, window, 640, 480)
+            check(geometry(x, window)[2] < 1280, "--scale 1: the window is %r" % (geometry(x, window),))
+            run.sleep_until(2.0)
+            check_picture_shown(x, run, left, top, 1)
+            check(not pointer_shown(x.display, left + 320, top + 240), "the pointer shows over the picture")
+            check(pointer_shown(x.display, 5, 5), "no pointer off the window (the check sees none)")
+        finally:
+            run.stop()
+        # --fullscreen starts full screen: 2x, centred on black.
+        run = Run(x.env, build.program("korvel_under_test.exe"), "--fullscreen")
+        try:
+            window = shown_window(x, run)
+            check(wait_until(lambda: geometry(x, window) == (0, 0, 1920, 1080), 10), "--fullscreen: the window "
+                  "is %r" % (geometry(x, window),))
+            run.sleep_until(2.0)
+            shot = check_picture_shown(x, run, 320, 60, 2)
+            check_black_around(shot, 320, 60, 1280, 960)
+        finally:
+            run.stop()
+
+
+@case
 def window_exact_at_2x(build):
     # 1920 x 1080 opens it at 2x: each picture pixel a block of 2 x 2.
     with session("1920x1080") as x:
@@ -413,6 +442,11 @@ def console_help_version_and_bad_options(build):
         done = subprocess.run(["wine", korvel, "--help"], env=env, capture_output=True, timeout=60)
         check(done.returncode == 0 and done.stdout.startswith(b"Usage: korvel ") and b"--scale" in done.stdout,
               "--help: %r" % (done,))
+        # Windows never rescales the picture: per-monitor DPI awareness in the manifest.
+        for program in ("korvel.exe", "korvel.scr"):
+            with open(build.program(program), "rb") as binary:
+                check(b"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2"
+                      in binary.read(), "%s: no per-monitor DPI awareness in its manifest" % program)
         for arguments in (["--bogus"], ["--scale", "0x"], ["--terminal"], ["--window-id", "12"]):
             done = subprocess.run(["wine", korvel, *arguments], env=env, capture_output=True, timeout=60)
             check(done.returncode == 2 and re.fullmatch(rb"korvel: [^\n]+\n", done.stderr) and done.stdout == b"",
@@ -428,6 +462,10 @@ def no_window_possible_reports_error_5(build):
         done = subprocess.run(["wine", build.program("korvel.exe")], env=env, capture_output=True, timeout=60)
         check(done.returncode == 255, "exit status %r" % done.returncode)
         check(re.fullmatch(report_pattern(b"Illegal function call"), done.stdout), "report %r" % done.stdout)
+        # Nor a console, nor a message box: the report is lost, the status stays.
+        done = subprocess.run(["wine", "start", "/wait", "/unix", build.program("korvel.exe")], env=env,
+                              capture_output=True, timeout=60)
+        check(done.returncode == 255, "with no console: exit status %r" % done.returncode)
 
 
 @case
@@ -562,7 +600,8 @@ def saver_bad_arguments_exit_2(build):
     with wine_prefix() as prefix:
         env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
         env.pop("DISPLAY", None)
-        for arguments in (["/x"], ["/p"], ["/p", "abc"], ["/p:0"], ["/s", "more"], ["/c:abc"], ["s"], ["/sx"]):
+        for arguments in (["/x"], ["/p"], ["/p", "abc"], ["/p:0"], ["/s", "more"], ["/c:abc"], ["s"], ["/sx"],
+                          ["/p", "123456789"]):
             done = subprocess.run(["wine", build.program("korvel.scr"), *arguments], env=env, capture_output=True,
                                   timeout=60)
             check(done.returncode == 2 and re.fullmatch(rb"korvel: [^\n]+\n", done.stderr),
@@ -611,6 +650,11 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     BUILD = Build(sys.argv[1], sys.argv[2])
+    for tool in (BUILD.recorder, os.path.join(BUILD.native, "tests", "korvel_frame_pictures")):
+        if not os.access(tool, os.X_OK):
+            print("FAIL: no %s: the cases compare with the native release build (cmake --preset release && "
+                  "cmake --build --preset release)" % tool, file=sys.stderr)
+            return 1
     TIMING = Timing(BUILD.recorder)
     try:
         CASES[sys.argv[3]](BUILD)

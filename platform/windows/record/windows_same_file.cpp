@@ -40,7 +40,7 @@ bool same_output_file(const std::string& a, const std::string& b) {
         return a == b;
     }
     const std::string path_a = full_path(a);
-    if (path_a == "\\\\.\\nul" || path_a.ends_with("\\nul")) {
+    if (path_a == R"(\\.\nul)" || path_a.ends_with(R"(\nul)")) {
         return false;
     }
     BY_HANDLE_FILE_INFORMATION identity_a{};
