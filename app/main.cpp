@@ -7,7 +7,7 @@
 
 #include "platform/linux/command_line.h"
 #include "platform/linux/standard_streams.h"
-#include "services/screen.h"
+#include "services/run.h"
 #include "show/show.h"
 
 int main(int argc, char** argv) {

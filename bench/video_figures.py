@@ -2,6 +2,7 @@
 """The recorder's videos of one pass (the clock at 11:00:00.00): for each
 format its size and the CPU the recording takes on one core, and how many
 times faster than the pass plays that is. The GIF is there to compare.
+Then the MP4's peak memory at each scale.
 Prints figures; it is no test.
 
   bench/video_figures.py [RUNS]     RUNS: recordings a format, the best kept (default 3)
@@ -61,3 +62,11 @@ with tempfile.TemporaryDirectory(prefix="korvel-video-figures-") as folder:
     print("| --- | ---: | ---: | ---: |")
     for what, size, cpu in rows:
         print("| %s | %.2f MB | %.2f s | %.1fx real time |" % (what, size / 1e6, cpu, seconds / cpu))
+    # The MP4's peak memory, on every core this process may use.
+    print()
+    for scale in ("1", "2", "4"):
+        child = subprocess.Popen([RECORDER, "--clock", CLOCK, "--mp4", os.path.join(folder, "m.mp4"),
+                                  "--video-scale", scale], stderr=subprocess.DEVNULL)
+        peak_kb = os.wait4(child.pid, 0)[2].ru_maxrss
+        print("MP4 at --video-scale %s: peak RSS %.0f MB" % (scale, peak_kb / 1024))
+

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (reply.kind == ReplyKind::none || complete) {
             const TerminalReply whole = match_reply(data, size);
             if (whole.kind != reply.kind || whole.length != reply.length || whole.width != reply.width ||
-                whole.height != reply.height || whole.sixel != reply.sixel) {
+                whole.height != reply.height || whole.sixel != reply.sixel || whole.image != reply.image) {
                 std::abort();
             }
         }

@@ -1,6 +1,8 @@
 // What the services need of the machine. Each program links exactly one
-// implementation: platform/linux (the real program) or platform/headless
-// (tests and the recorder). Nothing here calls back into the services.
+// twin: platform/linux (korvel on Linux: the window, Wayland, the terminal,
+// a screen locker's window), platform/headless (the tests and the recorder),
+// platform/web (the page, in WebAssembly) or platform/windows (korvel.exe and
+// the screensaver). Nothing here calls back into the services.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,10 @@ namespace korvel::platform {
 
 inline constexpr int picture_width = 640;
 inline constexpr int picture_height = 480;
+
+// The picture is presented 60 times a second of the show's virtual time: a
+// frame boundary at every 1/60 s.
+inline constexpr std::int64_t frames_per_second = 60;
 
 // One palette entry in 6-bit levels (0 to 63).
 struct Rgb6 {
@@ -21,6 +27,13 @@ struct Rgb6 {
 // The 8-bit level of a 6-bit one: level x 255 / 63, so 21, 42 and 63 give
 // 85, 170 and 255.
 constexpr std::uint8_t level_8bit(std::uint8_t level_6bit) { return static_cast<std::uint8_t>(level_6bit * 255 / 63); }
+
+// An entry's 8-bit levels as one word, 0x00RRGGBB (an opaque alpha, where one
+// is wanted, is 0xFF000000 on top).
+constexpr std::uint32_t rgb_word(Rgb6 entry) {
+    return std::uint32_t{level_8bit(entry.red)} << 16U | std::uint32_t{level_8bit(entry.green)} << 8U |
+           level_8bit(entry.blue);
+}
 
 // A rectangle of the picture, corners inclusive, or nothing.
 struct PictureArea {
@@ -130,6 +143,16 @@ bool output_is_console();
 // replaced for restore_system_settings.
 void quiet_interrupt_keys();
 void restore_system_settings();
+
+// --- the processor's divide fault ------------------------------------------
+// A handler as the C library's signals call one.
+using SignalHandler = void (*)(int);
+// From here on an integer division by zero calls `handler`, which ends the
+// process and may itself be entered again by a second fault. What it
+// replaces is kept for release_divide_fault.
+void catch_divide_fault(SignalHandler handler);
+// Puts back what catch_divide_fault replaced, if it replaced anything.
+void release_divide_fault();
 
 // --- the picture ----------------------------------------------------------
 // Opens the 640 x 480 picture showing `pixels` (one colour index a pixel,

@@ -96,12 +96,25 @@ if ! grep -A3 '^Files: usr/libexec/korvel/korvel-record-videos$' "$root/usr/shar
     echo "check_package: the copyright file does not say that korvel-record-videos is GPL-2+" >&2
     exit 1
 fi
+# korvel-record hands videos only to the writer at its installed place,
+# /usr/libexec/korvel; from the throwaway root it runs in a mount namespace of
+# its own where the package's /usr/libexec is in that place.
+installed_record() {
+    if [ -z "$root" ]; then
+        /usr/bin/korvel-record "$@"
+        return
+    fi
+    local own_root=()
+    [ "$(id -u)" -eq 0 ] || own_root=(--map-root-user)
+    unshare --mount "${own_root[@]}" sh -c 'mount --bind "$1/usr/libexec" /usr/libexec && shift && exec "$@"' \
+        sh "$root" "$root/usr/bin/korvel-record" "$@"
+}
 if [[ " ${programs[*]} " == *" korvel-record "* ]]; then
     "$root/usr/bin/korvel-record" --help >/dev/null
     # A video is written by the recorder built with the video libraries,
     # which korvel-record finds at its installed place and hands the run to.
     video_dir=$(mktemp -d)
-    "$root/usr/bin/korvel-record" --clock 11:00:00.00 --passes 1 --webp "$video_dir/check.webp"
+    installed_record --clock 11:00:00.00 --passes 1 --webp "$video_dir/check.webp"
     if [ ! -s "$video_dir/check.webp" ] || ldd "$root/usr/bin/korvel-record" | grep -qE 'libav(codec|format|util)'; then
         echo "check_package: korvel-record does not hand its videos over, or links the video libraries itself" >&2
         rm -rf "$video_dir"

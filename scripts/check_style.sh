@@ -9,7 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-format=clang-format
+# One clang for both, the one the fuzzers are built with.
+format=clang-format-16
 tidy=clang-tidy-16
 build_dir=build/release
 jobs=$(nproc 2>/dev/null || echo 2)

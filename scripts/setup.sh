@@ -33,7 +33,7 @@ packages=(
 )
 [ "$kind" = test ] && packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang clang-format clang-tidy libclang-rt-14-dev clang-16 clang-tidy-16 libclang-rt-16-dev
+  clang-16 clang-format-16 clang-tidy-16 libclang-rt-16-dev
   dpkg-dev strace
   xvfb xauth xdotool x11-apps x11-utils imagemagick tmux time
   chromium python3-websocket ffmpeg

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every check, in order:
-#   0. the run command's set-up on its own: run.sh, record.sh, the package and
-#      man -l in a root made of only what scripts/setup.sh run installs
-#      (scripts/check_run_setup.py),
-#   1. the release build and its tests,
-#   1b. the page: the WebAssembly build, its unit tests under Node and the page
-#      in headless Chromium (emscripten builds its system libraries once, into
-#      ~/.cache/korvel/emscripten, on first use: about 1.5 min on 15 cores),
-#   2. the style checks (clang-format, clang-tidy; scripts/check_style.sh),
-#   3. the AddressSanitizer + UndefinedBehaviorSanitizer build and its tests,
-#      and a short soak of the recorder in it,
-#   4. each fuzz target for a bounded time (KORVEL_FUZZ_SECONDS, default 60),
-#   5. the Debian package: built, installed (as root in CI) or unpacked into a
-#      throwaway root, and the installed programs and manual pages tried.
+# Sets up, builds and runs every check. Each stage prints its name (== name)
+# as it starts; in order:
+#   run set-up on its own  run.sh, record.sh, the package and man -l in a root
+#                          made of only what scripts/setup.sh run installs
+#                          (scripts/check_run_setup.py)
+#   release build          the release build and its tests
+#   web build              the page: the WebAssembly build, its unit tests
+#                          under Node and the page in headless Chromium
+#                          (emscripten builds its system libraries once, into
+#                          ~/.cache/korvel/emscripten, on first use: about
+#                          1.5 min on 15 cores)
+#   windows build          the mingw-w64 build, its unit tests and its
+#                          programs under wine in Xvfb, in a fresh wine
+#                          prefix (tests/windows/wine_stage.sh)
+#   style checks           clang-format and clang-tidy (scripts/check_style.sh)
+#   asan build             the AddressSanitizer + UndefinedBehaviorSanitizer
+#                          build and its tests, then a short soak of the
+#                          recorder in it (soak, 1000 passes)
+#   fuzz build, fuzzing    each fuzz target for a bounded time
+#                          (KORVEL_FUZZ_SECONDS, default 60)
+#   Debian package         built, installed (as root in CI) or unpacked into a
+#                          throwaway root, and the installed programs and
+#                          manual pages tried
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -33,6 +42,9 @@ step "run set-up on its own"
 
 build_and_test release
 build_and_test web
+
+step "windows build, tests under wine"
+tests/windows/wine_stage.sh
 
 step "style checks"
 ./scripts/check_style.sh

@@ -5,7 +5,7 @@ namespace {
 CallSite current_site{0, 0};
 }
 
-void note_call_site(const std::source_location& where) { current_site = CallSite{where.line(), where.column()}; }
+void note_call_site(CallSite where) { current_site = where; }
 
 CallSite last_call_site() { return current_site; }
 

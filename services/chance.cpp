@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 #include "services/call_site.h"
-#include "services/screen.h"
+#include "services/fatal_report.h"
 
 namespace korvel {
 namespace {
@@ -21,13 +21,13 @@ std::uint16_t seed_word(float reading) {
     return static_cast<std::uint16_t>(high ^ next);
 }
 
-float read_clock(std::source_location where) {
+float read_clock(CallSite where) {
     note_call_site(where);
     const platform::TimeOfDay now = platform::time_of_day();
     return clock_reading(hundredths_since_midnight(now.hours, now.minutes, now.seconds, now.hundredths));
 }
 
-void reseed_from_clock(std::source_location where) {
+void reseed_from_clock(CallSite where) {
     const float reading = read_clock(where);
     the_chance.random_state =
         (static_cast<std::uint32_t>(seed_word(reading)) << 8U) | (the_chance.random_state & 0xFFU);
@@ -43,7 +43,7 @@ float pick(double n) {
     return static_cast<float>(std::floor(product) + 1.0);
 }
 
-std::int16_t round_to_int(double x, std::source_location where) {
+std::int16_t round_to_int(double x, CallSite where) {
     note_call_site(where);
     // nearbyint rounds halves to even in the default rounding mode.
     const double rounded = std::nearbyint(x);

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
+
+#include "services/call_site.h"
 
 namespace korvel {
 
@@ -37,13 +38,13 @@ constexpr std::uint32_t next_state(std::uint32_t state) {
     return (state * random_multiplier + random_increment) & random_mask;
 }
 
-float read_clock(std::source_location where = std::source_location::current());
-void reseed_from_clock(std::source_location where = std::source_location::current());
+float read_clock(CallSite where);
+void reseed_from_clock(CallSite where);
 float next_random();
 // floor(next_random() x n) + 1, with the product formed exactly.
 float pick(double n);
 // Nearest integer, halves to even; outside -32768..32767 or NaN fails the run
 // with "Overflow".
-std::int16_t round_to_int(double x, std::source_location where = std::source_location::current());
+std::int16_t round_to_int(double x, CallSite where);
 
 }  // namespace korvel

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "services/call_site.h"
+#include "services/fatal_report.h"
 #include "services/pacing.h"
+#include "services/run.h"
 
 namespace korvel {
 namespace {
@@ -22,7 +24,7 @@ bool round_to_16_bits(float value, int& rounded) {
 // The call comes by value, built in place by the caller, and is noted as it
 // is: a copy of it would read back in wide loads what was just stored field
 // by field, and wait for those stores to land.
-void draw(EllipseCall call, const std::source_location& where) {
+void draw(EllipseCall call, CallSite where) {
     note_call_site(where);
     ScreenState& screen = screen_state();
     start_record().screen_used = true;
@@ -92,22 +94,20 @@ using platform::integer_centre_call;
 using platform::real_centre_call;
 using platform::with_aspect;
 
-void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, std::source_location where) {
+void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, CallSite where) {
     draw(real_centre_call(centre_x, centre_y, radius, colour), where);
 }
 
-void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, float aspect,
-                  std::source_location where) {
+void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, float aspect, CallSite where) {
     draw(with_aspect(real_centre_call(centre_x, centre_y, radius, colour), aspect), where);
 }
 
-void draw_ellipse(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour,
-                  std::source_location where) {
+void draw_ellipse(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour, CallSite where) {
     draw(integer_centre_call(centre_x, centre_y, radius, colour), where);
 }
 
 void draw_ellipse(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour, float aspect,
-                  std::source_location where) {
+                  CallSite where) {
     draw(with_aspect(integer_centre_call(centre_x, centre_y, radius, colour), aspect), where);
 }
 

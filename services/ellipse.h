@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 #include "platform/platform.h"
+#include "services/call_site.h"
 #include "services/screen.h"
 
 namespace korvel {
@@ -44,13 +44,10 @@ constexpr int scale_offset(std::uint32_t fraction, int offset) {
 // Writes the outline into a 640 x 480 picture, skipping points off it.
 void write_outline(std::uint8_t* pixels, const Outline& outline);
 
-void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour,
-                  std::source_location where = std::source_location::current());
-void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, float aspect,
-                  std::source_location where = std::source_location::current());
-void draw_ellipse(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour,
-                  std::source_location where = std::source_location::current());
+void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, CallSite where);
+void draw_ellipse(float centre_x, float centre_y, float radius, std::int16_t colour, float aspect, CallSite where);
+void draw_ellipse(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour, CallSite where);
 void draw_ellipse(std::int16_t centre_x, std::int16_t centre_y, float radius, std::int16_t colour, float aspect,
-                  std::source_location where = std::source_location::current());
+                  CallSite where);
 
 }  // namespace korvel

@@ -4,7 +4,7 @@
 
 #include "services/call_site.h"
 #include "services/pacing.h"
-#include "services/screen.h"
+#include "services/run.h"
 
 namespace korvel {
 
@@ -31,7 +31,7 @@ KeyString key_string_for(platform::Key key) {
     return KeyString{2, {0, key.scan_code}};
 }
 
-KeyString poll_key(std::source_location where) {
+KeyString poll_key(CallSite where) {
     note_call_site(where);
     pass_virtual_time(key_poll_us);
     if (!start_record().input_is_console) {
@@ -54,7 +54,7 @@ KeyString poll_key(std::source_location where) {
     return key_string_for(key);
 }
 
-void end_run(std::source_location where) {
+void end_run(CallSite where) {
     note_call_site(where);
     leave_run(0);
 }

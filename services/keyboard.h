@@ -4,9 +4,9 @@
 #include <array>
 #include <compare>
 #include <cstdint>
-#include <source_location>
 
 #include "platform/platform.h"
+#include "services/call_site.h"
 
 namespace korvel {
 
@@ -28,8 +28,8 @@ KeyString key_string_for(platform::Key key);
 
 // The oldest waiting key, or the empty string; never waits at the console.
 // With standard input redirected, reads one byte, and its end ends the run.
-KeyString poll_key(std::source_location where = std::source_location::current());
+KeyString poll_key(CallSite where);
 
-[[noreturn]] void end_run(std::source_location where = std::source_location::current());
+[[noreturn]] void end_run(CallSite where);
 
 }  // namespace korvel

@@ -8,8 +8,6 @@
 namespace korvel {
 namespace {
 
-constexpr std::int64_t unbounded = std::int64_t{1} << 40;
-
 // Offsets t >= 0 whose scaled value S(t) = floor((F t + 32768) / 65536)
 // lies from `low` to `high`: they run from `first` to `last`.
 struct OffsetRange {
@@ -23,7 +21,7 @@ OffsetRange offsets_scaling_into(std::uint32_t fraction, std::int64_t low, std::
     }
     if (fraction == 0U) {
         // Every offset scales to 0.
-        return low <= 0 && high >= 0 ? OffsetRange{0, unbounded} : OffsetRange{1, 0};
+        return low <= 0 && high >= 0 ? OffsetRange{0, beyond_every_step} : OffsetRange{1, 0};
     }
     const std::int64_t f = fraction;
     OffsetRange range{0, -1};
@@ -36,16 +34,11 @@ OffsetRange offsets_scaling_into(std::uint32_t fraction, std::int64_t low, std::
     return range;
 }
 
-// The values along one axis that an offset may be given so that
-// centre + sign * offset stays from 0 to extent - 1.
-struct Window {
-    std::int64_t low;
-    std::int64_t high;
-};
-
-constexpr Window offsets_on_screen(int centre, int sign, int extent) {
-    return sign > 0 ? Window{-static_cast<std::int64_t>(centre), static_cast<std::int64_t>(extent - 1 - centre)}
-                    : Window{static_cast<std::int64_t>(centre - (extent - 1)), static_cast<std::int64_t>(centre)};
+// The offsets along one axis, from first to last, that keep
+// centre + sign * offset from 0 to extent - 1 (of either sign).
+constexpr OffsetRange offsets_on_screen(int centre, int sign, int extent) {
+    return sign > 0 ? OffsetRange{-static_cast<std::int64_t>(centre), static_cast<std::int64_t>(extent - 1 - centre)}
+                    : OffsetRange{static_cast<std::int64_t>(centre - (extent - 1)), static_cast<std::int64_t>(centre)};
 }
 
 // The steps whose v lies in `range`.
@@ -64,8 +57,8 @@ struct AxisReach {
 };
 
 AxisReach axis_reach(int radius, std::uint32_t fraction, int centre, int sign, int extent) {
-    const Window window = offsets_on_screen(centre, sign, extent);
-    const OffsetRange offsets = offsets_scaling_into(fraction, window.low, window.high);
+    const OffsetRange on_screen = offsets_on_screen(centre, sign, extent);
+    const OffsetRange offsets = offsets_scaling_into(fraction, on_screen.first, on_screen.last);
     return AxisReach{offsets, steps_with_v_in(radius, offsets)};
 }
 

@@ -24,8 +24,9 @@ constexpr AxisFractions axis_fractions(const Outline& outline) {
 }
 
 // One of the eight mirror images of the walk: the point
-// (cx + sign_x * h(a), cy + sign_y * w(b)), where (a, b) is (u, v), or (v, u)
-// when across_from_v.
+// (cx + sign_x * x(a), cy + sign_y * y(b)), where x and y are the offsets
+// along each axis (scaled on the scaled one) and (a, b) is (u, v), or
+// (v, u) when across_from_v.
 struct Arc {
     bool across_from_v;
     int sign_x;

@@ -5,8 +5,6 @@
 namespace korvel {
 namespace {
 
-constexpr std::int64_t beyond_every_step = std::int64_t{1} << 40;
-
 std::int64_t square(std::int64_t value) { return value * value; }
 
 // The least s >= 0 with s * s >= n.

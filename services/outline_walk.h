@@ -42,10 +42,14 @@ WalkPoint walk_point_before_last(int radius, int u);
 // The walk's last point; `last_step` is last_walk_step(radius).
 WalkPoint last_walk_point(int radius, int last_step);
 
+// A step, or an offset, beyond those of every outline: far past the largest
+// radius, and small enough that sums and products of it do not overflow.
+inline constexpr std::int64_t beyond_every_step = std::int64_t{1} << 40;
+
 // Over the steps before the last one, where v falls as u grows: the first
 // step whose v is at most k, and the last step whose v is at least k. Either
-// may lie beyond those steps (very large, or below 0) when no step qualifies
-// or every step does.
+// may lie beyond those steps (beyond_every_step, or below 0) when no step
+// qualifies or every step does.
 std::int64_t first_step_with_v_at_most(int radius, std::int64_t k);
 std::int64_t last_step_with_v_at_least(int radius, std::int64_t k);
 

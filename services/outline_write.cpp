@@ -1,14 +1,16 @@
-// Writes an outline into the picture. A figure whose box lies wholly on the
-// screen is walked once and its eight points a step are written untested.
-// Any other figure has its walk cut into stretches at the steps where one of
-// its eight mirrored arcs comes onto the screen or leaves it; each stretch is
-// walked once, writing only the arcs that are on the screen all along it, and
-// stretches with none are jumped over, so that the cost follows the pixels
-// that land.
+// Writes an outline into the picture: chooses how each figure is walked,
+// cuts a figure that the screen's edges cross into stretches, and marks the
+// tiles its points fall in; the loops that write the points of a stretch
+// are in outline_loops.h.
 //
-// The walking loops are compiled once for each scaled axis, so that the
-// axis without scaling costs no multiplication, and once for each of the
-// sets of arcs that edges leave most often, so that a step tests no arc.
+// A figure whose box lies wholly on the screen is walked once and its eight
+// points a step are written untested. Any other figure has its walk cut
+// into stretches at the steps where one of its eight mirrored arcs comes
+// onto the screen or leaves it; each stretch is walked once, writing only
+// the arcs that are on the screen all along it, and stretches with none are
+// jumped over, so that the cost follows the pixels that land. Every path
+// walks up to the step before the walk's last, whose point (where the walk
+// may take one last step down) write_last_point writes.
 //
 // Where a display compares the picture tile by tile, the walk also marks
 // the tiles its points fall in, a block of steps at a time, from the points
@@ -21,15 +23,16 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "services/ellipse.h"
 #include "services/outline_clip.h"
+#include "services/outline_loops.h"
 #include "services/outline_walk.h"
+#include "services/outline_walker.h"
 
 namespace korvel {
 namespace {
-
-constexpr std::ptrdiff_t row = screen_width;
 
 // A figure's eight arcs touch some 5.7 R lines of the picture, more than the
 // first level of the cache holds (768 lines of 64 bytes on the machines the
@@ -37,69 +40,23 @@ constexpr std::ptrdiff_t row = screen_width;
 // backwards gains nothing and costs a closed form.
 constexpr int radius_beyond_first_cache = 128;
 
-// The horizontal offset, in pixels, and the vertical offset, in places of
-// the picture (rows of screen_width), of an offset t along the walk.
+// Whether a stretch of the arcs of `arcs` is walked backwards. A wipe
+// draws figure after figure of radii one apart over much the same pixels,
+// more of them than the first level of the cache holds: walking the
+// figures of odd radius from their last step back to their first comes
+// first to the pixels the figure before came to last, while they are still
+// held. Only the sets of all arcs and of the four from u or from v have
+// loops that walk backwards (the stretches of four arcs alone come only
+// from radii of 240 and more: the arcs left out must lie past two opposite
+// edges); the marking walk goes forwards only.
 template <ScaledAxis axis>
-constexpr std::ptrdiff_t across(std::uint32_t fraction, int t) {
-    if constexpr (axis == ScaledAxis::horizontal) {
-        return scale_offset(fraction, t);
-    } else {
-        return t;
-    }
+bool walks_backwards(const Outline& outline, bool marking, ArcSet arcs) {
+    return !marking && outline.radius % 2 != 0 && outline.radius > radius_beyond_first_cache &&
+           has_backward_loop<axis>(arcs);
 }
 
-template <ScaledAxis axis>
-constexpr int down(std::uint32_t fraction, int t) {
-    if constexpr (axis == ScaledAxis::vertical) {
-        return scale_offset(fraction, t);
-    } else {
-        return t;
-    }
-}
-
-template <ScaledAxis axis>
-constexpr std::ptrdiff_t upright(std::uint32_t fraction, int t) {
-    return std::ptrdiff_t{down<axis>(fraction, t)} * row;
-}
-
-// Where each arc's point of one step lies in the picture, relative to the
-// centre's place, in the order of outline_arcs.
-using ArcOffsets = std::array<std::ptrdiff_t, 8>;
-
-template <ScaledAxis axis>
-ArcOffsets arc_offsets(std::uint32_t fraction, const WalkPoint& point) {
-    const std::ptrdiff_t hu = across<axis>(fraction, point.u);
-    const std::ptrdiff_t hv = across<axis>(fraction, point.v);
-    const std::ptrdiff_t wu = upright<axis>(fraction, point.u);
-    const std::ptrdiff_t wv = upright<axis>(fraction, point.v);
-    return ArcOffsets{wv + hu, wv - hu, -wv + hu, -wv - hu, wu + hv, wu - hv, -wu + hv, -wu - hv};
-}
-
-// As across and upright, from an offset t and its running product F t +
-// 32768: the product grows by F as t grows by 1, and shifted right by 16
-// it is scale_offset(F, t) exactly, without a multiplication a step. (It
-// stays below 2^16 * 2^31.)
-template <ScaledAxis axis>
-constexpr std::ptrdiff_t scaled_across(std::int64_t product, std::int64_t t) {
-    if constexpr (axis == ScaledAxis::horizontal) {
-        return static_cast<std::ptrdiff_t>(product >> 16);
-    } else {
-        return static_cast<std::ptrdiff_t>(t);
-    }
-}
-
-template <ScaledAxis axis>
-constexpr std::ptrdiff_t scaled_upright(std::int64_t product, std::int64_t t) {
-    if constexpr (axis == ScaledAxis::vertical) {
-        return static_cast<std::ptrdiff_t>(product >> 16) * row;
-    } else {
-        return static_cast<std::ptrdiff_t>(t) * row;
-    }
-}
-
-// The centre's place in the picture; it may lie outside it.
-std::ptrdiff_t centre_place(const Outline& outline) {
-    return std::ptrdiff_t{outline.centre_y} * row + outline.centre_x;
+Figure figure_in(std::uint8_t* pixels, const Outline& outline) {
+    return Figure{pixels + std::ptrdiff_t{outline.centre_y} * row + outline.centre_x, outline.colour, outline.fraction};
 }
 
 // The tile marks of a display, as drawn_tiles gives them (or null).
@@ -109,9 +66,9 @@ static_assert(platform::change_tile_size == 8, "a pixel's tile is its coordinate
 constexpr int tile_shift = 3;
 constexpr int tiles_across = platform::change_tiles_across;
 
-void put_if_on_screen(std::uint8_t* pixels, TileMarks tiles, int x, int y, std::uint8_t colour) {
+void put_if_on_screen(std::uint8_t* pixels, TileMarks tiles, std::ptrdiff_t x, std::ptrdiff_t y, std::uint8_t colour) {
     if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) {
-        pixels[static_cast<std::size_t>(y) * screen_width + static_cast<std::size_t>(x)] = colour;
+        pixels[y * screen_width + x] = colour;
         if (tiles != nullptr) {
             tiles[(y >> tile_shift) * tiles_across + (x >> tile_shift)] = 1;
         }
@@ -119,304 +76,38 @@ void put_if_on_screen(std::uint8_t* pixels, TileMarks tiles, int x, int y, std::
 }
 
 // The eight points of one step, each tested (and marked, with tiles).
-void put_eight_tested(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const WalkPoint& point) {
-    const AxisFractions fractions = axis_fractions(outline);
-    const int hu = scale_offset(fractions.across, point.u);
-    const int hv = scale_offset(fractions.across, point.v);
-    const int wu = scale_offset(fractions.upright, point.u);
-    const int wv = scale_offset(fractions.upright, point.v);
-    const int cx = outline.centre_x;
-    const int cy = outline.centre_y;
-    const std::uint8_t c = outline.colour;
-    put_if_on_screen(pixels, tiles, cx + hu, cy + wv, c);
-    put_if_on_screen(pixels, tiles, cx - hu, cy + wv, c);
-    put_if_on_screen(pixels, tiles, cx + hu, cy - wv, c);
-    put_if_on_screen(pixels, tiles, cx - hu, cy - wv, c);
-    put_if_on_screen(pixels, tiles, cx + hv, cy + wu, c);
-    put_if_on_screen(pixels, tiles, cx - hv, cy + wu, c);
-    put_if_on_screen(pixels, tiles, cx + hv, cy - wu, c);
-    put_if_on_screen(pixels, tiles, cx - hv, cy - wu, c);
-}
-
-void put_all_arcs(std::uint8_t* pixels, std::ptrdiff_t centre, std::uint8_t colour, const ArcOffsets& offsets) {
-    for (const std::ptrdiff_t offset : offsets) {
-        pixels[centre + offset] = colour;
-    }
-}
-
-// The walk's test of v's move, kept so that the test of one step leads to
-// the next by one addition and one choice between two sums: the walk's own
-// form, e += 2u + 3 + (2 - 2v when v falls), puts v's move into the next
-// test through v itself, and a branch on the move (as good as random along
-// much of the walk) costs more than the step. On a move the test grows by
-// `added`, else by `kept`; both grow by 2 a step, and `added` by 2 more on
-// a move.
-//
-// Forwards the test is e itself, and v falls when it is >= 0. Backwards,
-// before the walk's last step, where e = (u + 1)^2 + v (v - 1) - R^2: v at
-// u - 1 is v + 1 exactly when (u - 1)^2 + v (v + 1) < R^2, that is when
-// e - 4u + 2v < 0, and a step back takes 2u + 1 from e and, when v rises,
-// adds 2v; the test is e - 4u + 2v.
-struct StepTest {
-    std::int64_t test;
-    std::int64_t kept;
-    std::int64_t added;
-};
-
-template <bool backwards>
-constexpr StepTest step_test(std::int64_t u, std::int64_t v, std::int64_t e) {
-    return backwards ? StepTest{e - 4 * u + 2 * v, 3 - 2 * u, 5 - 2 * u + 2 * v}
-                     : StepTest{e, 2 * u + 3, 2 * u + 5 - 2 * v};
-}
-
-// The e of the walk at (u, v), from its test there.
-template <bool backwards>
-constexpr std::int64_t walk_e(const StepTest& step, std::int64_t u, std::int64_t v) {
-    return backwards ? step.test + 4 * u - 2 * v : step.test;
-}
-
-// Takes the test on by one step; gives 1 when v moves at it (falls
-// forwards, rises backwards), else 0.
-template <bool backwards>
-inline std::int64_t take_step(StepTest& step) {
-    const std::int64_t move = (backwards ? step.test < 0 : step.test >= 0) ? 1 : 0;
-    step.test = move != 0 ? step.test + step.added : step.test + step.kept;
-    step.kept += 2;
-    step.added += 2 + 2 * move;
-    return move;
-}
-
-// u and v of a walk in 64-bit values of their own, with the running
-// products of the scaled offsets (see scaled_across).
-struct WalkValues {
-    std::int64_t u;
-    std::int64_t v;
-    std::int64_t u_product;
-    std::int64_t v_product;
-};
-
-constexpr WalkValues walk_values(std::int64_t f, const WalkPoint& point) {
-    return WalkValues{point.u, point.v, f * point.u + 32768, f * point.v + 32768};
-}
-
-// Takes the values on by one step, forwards or backwards, given the mask of
-// v's move (all ones when v moves).
-template <bool backwards>
-inline void step_values(WalkValues& at, std::int64_t f, std::int64_t moves) {
-    if constexpr (backwards) {
-        at.v -= moves;
-        at.v_product += f & moves;
-        at.u_product -= f;
-        --at.u;
-    } else {
-        at.v += moves;
-        at.v_product -= f & moves;
-        at.u_product += f;
-        ++at.u;
-    }
-}
-
-// The whole walk of a circle lying wholly on the screen, no point tested.
-// A step's eight points lie on four rows, two u rows and two v rows from the
-// centre's, at u and v columns from it. The u rows move on by a row at every
-// step and the v rows when v falls, so a step costs its stores and a few
-// additions, where the offsets of each point would cost a dozen more.
-void write_untested_circle(std::uint8_t* pixels, const Outline& outline) {
-    std::uint8_t* const centre = pixels + centre_place(outline);
-    const std::uint8_t colour = outline.colour;
-    // The walk in 64-bit values of its own: u, v and their negatives.
-    std::int64_t u = 0;
-    std::int64_t v = outline.radius;
-    std::int64_t left_u = 0;
-    std::int64_t left_v = -v;
-    std::uint8_t* below_v = centre + v * row;
-    std::uint8_t* above_v = centre - v * row;
-    std::uint8_t* below_u = centre;
-    std::uint8_t* above_u = centre;
-    StepTest step = step_test<false>(0, v, 1 - v);
-    for (;;) {
-        below_v[u] = colour;
-        below_v[left_u] = colour;
-        above_v[u] = colour;
-        above_v[left_u] = colour;
-        below_u[v] = colour;
-        below_u[left_v] = colour;
-        above_u[v] = colour;
-        above_u[left_v] = colour;
-        if (u >= v) {
-            return;
-        }
-        const std::int64_t falls = -take_step<false>(step);
-        v += falls;
-        left_v -= falls;
-        ++u;
-        --left_u;
-        const std::ptrdiff_t fall = row & falls;
-        below_v -= fall;
-        above_v += fall;
-        below_u += row;
-        above_u -= row;
-    }
-}
-
-// The arcs of one stretch, one bit each, in the order of outline_arcs: the
-// low four are the arcs whose x comes from u, the high four those whose x
-// comes from v.
-using ArcSet = unsigned;
-constexpr ArcSet all_arcs = 0xFFU;
-constexpr ArcSet arcs_across_from_u = 0x0FU;
-constexpr ArcSet arcs_across_from_v = 0xF0U;
-
-// Walks from `point` to step `stop`, writing the four arcs whose x comes
-// from u (from_u) or from v, and gives the point it stops at: forwards up
-// to `stop` (not written), or backwards down to `stop` (written). The walk
-// is kept in 64-bit values of its own, and the scaled offsets as running
-// products.
-//
-// A wipe draws figure after figure of radii one apart over much the same
-// pixels, more of them than the first level of the cache holds: walking the
-// stretches of figures of odd radius backwards comes first to the pixels the
-// figure before came to last, while they are still held.
-template <ScaledAxis axis, bool from_u, bool backwards = false>
-WalkPoint write_four_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point,
-                          int stop) {
-    const std::int64_t f = fraction;
-    WalkValues at = walk_values(f, point);
-    // The rows of the four points, below and above the centre's.
-    const auto rows_down = [&] {
-        return from_u ? scaled_upright<axis>(at.v_product, at.v) : scaled_upright<axis>(at.u_product, at.u);
-    };
-    std::ptrdiff_t w = rows_down();
-    std::uint8_t* below = middle + w;
-    std::uint8_t* above = middle - w;
-    StepTest step = step_test<backwards>(at.u, at.v, point.e);
-    while (backwards ? at.u >= stop : at.u < stop) {
-        const std::ptrdiff_t h =
-            from_u ? scaled_across<axis>(at.u_product, at.u) : scaled_across<axis>(at.v_product, at.v);
-        below[h] = colour;
-        below[-h] = colour;
-        above[h] = colour;
-        above[-h] = colour;
-        // The mask of v's move, all ones when it moves, and the move of u.
-        const std::int64_t moves = -take_step<backwards>(step);
-        step_values<backwards>(at, f, moves);
-        // Unscaled, the rows move on by a row at every step (from v) or by
-        // one towards the centre's when v falls (from u); scaled, they are
-        // found again. (Only a figure squeezed upright has stretches of the
-        // four arcs from u alone: unscaled, their rows would lie within 240
-        // of the centre's and the arcs from v with them.)
-        constexpr std::ptrdiff_t ahead = backwards ? -row : row;
-        std::ptrdiff_t moved = 0;
-        if constexpr (axis == ScaledAxis::vertical) {
-            const std::ptrdiff_t next = rows_down();
-            moved = next - w;
-            w = next;
-        } else if constexpr (from_u) {
-            moved = -static_cast<std::ptrdiff_t>(ahead & moves);
-        } else {
-            moved = ahead;
-        }
-        below += moved;
-        above -= moved;
-    }
-    return WalkPoint{static_cast<int>(at.u), static_cast<int>(at.v), walk_e<backwards>(step, at.u, at.v)};
-}
-
-// As write_four_arcs, writing the arcs of `arcs` from all four rows of a
-// step (all eight, or those of a figure cut by an edge or two).
-template <ScaledAxis axis, ArcSet arcs = all_arcs, bool backwards = false>
-WalkPoint write_eight_arcs(std::uint8_t* middle, std::uint8_t colour, std::uint32_t fraction, WalkPoint point,
-                           int stop) {
-    const std::int64_t f = fraction;
-    WalkValues at = walk_values(f, point);
-    // The four rows of a step's points: v rows and u rows from the centre's.
-    std::ptrdiff_t wv = scaled_upright<axis>(at.v_product, at.v);
-    std::ptrdiff_t wu = scaled_upright<axis>(at.u_product, at.u);
-    std::uint8_t* below_v = middle + wv;
-    std::uint8_t* above_v = middle - wv;
-    std::uint8_t* below_u = middle + wu;
-    std::uint8_t* above_u = middle - wu;
-    StepTest step = step_test<backwards>(at.u, at.v, point.e);
-    while (backwards ? at.u >= stop : at.u < stop) {
-        const std::ptrdiff_t hu = scaled_across<axis>(at.u_product, at.u);
-        const std::ptrdiff_t hv = scaled_across<axis>(at.v_product, at.v);
-        const auto put = [colour](std::uint8_t* place, bool wanted) {
-            if (wanted) {
-                *place = colour;
-            }
-        };
-        put(below_v + hu, (arcs & 0x01U) != 0);
-        put(below_v - hu, (arcs & 0x02U) != 0);
-        put(above_v + hu, (arcs & 0x04U) != 0);
-        put(above_v - hu, (arcs & 0x08U) != 0);
-        put(below_u + hv, (arcs & 0x10U) != 0);
-        put(below_u - hv, (arcs & 0x20U) != 0);
-        put(above_u + hv, (arcs & 0x40U) != 0);
-        put(above_u - hv, (arcs & 0x80U) != 0);
-        // v's move, all ones when it moves (down forwards, up backwards).
-        const std::int64_t moves = -take_step<backwards>(step);
-        constexpr std::ptrdiff_t ahead = backwards ? -row : row;
-        step_values<backwards>(at, f, moves);
-        if constexpr (axis == ScaledAxis::vertical) {
-            wv = scaled_upright<axis>(at.v_product, at.v);
-            wu = scaled_upright<axis>(at.u_product, at.u);
-            below_v = middle + wv;
-            above_v = middle - wv;
-            below_u = middle + wu;
-            above_u = middle - wu;
-        } else {
-            const auto moved = static_cast<std::ptrdiff_t>(ahead & moves);
-            below_v -= moved;
-            above_v += moved;
-            below_u += ahead;
-            above_u -= ahead;
-        }
-    }
-    return WalkPoint{static_cast<int>(at.u), static_cast<int>(at.v), walk_e<backwards>(step, at.u, at.v)};
-}
-
-// Walks from `point` on to step `end`, writing the arcs of `arcs` at every
-// step, and gives the point at `end`; all of the arcs are on the screen all
-// along. The sets that come up most (all arcs, or the four of one kind) have
-// loops of their own. The point is walked as a value of its own: pixels
-// written through a byte pointer might be anything the caller holds, and
-// would have it read back from memory at every step.
 template <ScaledAxis axis>
-WalkPoint write_stretch(std::uint8_t* pixels, const Outline& outline, WalkPoint point, int end, ArcSet arcs) {
-    const std::ptrdiff_t centre = centre_place(outline);
-    const std::uint8_t colour = outline.colour;
-    const std::uint32_t fraction = outline.fraction;
-    std::uint8_t* const middle = pixels + centre;
-    switch (arcs) {
-    case all_arcs: return write_eight_arcs<axis>(middle, colour, fraction, point, end);
-    case arcs_across_from_u: return write_four_arcs<axis, true>(middle, colour, fraction, point, end);
-    case arcs_across_from_v: return write_four_arcs<axis, false>(middle, colour, fraction, point, end);
-    // One edge cuts two arcs off (the right, the left, the bottom, the top).
-    case 0xAFU: return write_eight_arcs<axis, 0xAFU>(middle, colour, fraction, point, end);
-    case 0x5FU: return write_eight_arcs<axis, 0x5FU>(middle, colour, fraction, point, end);
-    case 0xFCU: return write_eight_arcs<axis, 0xFCU>(middle, colour, fraction, point, end);
-    case 0xF3U: return write_eight_arcs<axis, 0xF3U>(middle, colour, fraction, point, end);
-    // Two edges, or one edge through the middle of the arcs' rows.
-    case 0xACU: return write_eight_arcs<axis, 0xACU>(middle, colour, fraction, point, end);
-    case 0xAAU: return write_eight_arcs<axis, 0xAAU>(middle, colour, fraction, point, end);
-    case 0xCCU: return write_eight_arcs<axis, 0xCCU>(middle, colour, fraction, point, end);
-    case 0x5CU: return write_eight_arcs<axis, 0x5CU>(middle, colour, fraction, point, end);
-    case 0xA3U: return write_eight_arcs<axis, 0xA3U>(middle, colour, fraction, point, end);
-    case 0x33U: return write_eight_arcs<axis, 0x33U>(middle, colour, fraction, point, end);
-    case 0x55U: return write_eight_arcs<axis, 0x55U>(middle, colour, fraction, point, end);
-    default: break;
+void put_eight_tested(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const WalkPoint& point) {
+    const Walker<axis, false> walker = walker_at<axis, false>(outline.fraction, point);
+    const std::ptrdiff_t x_u = x_of_u(walker);
+    const std::ptrdiff_t x_v = x_of_v(walker);
+    const std::ptrdiff_t y_u = y_of_u(walker);
+    const std::ptrdiff_t y_v = y_of_v(walker);
+    const std::ptrdiff_t cx = outline.centre_x;
+    const std::ptrdiff_t cy = outline.centre_y;
+    const std::uint8_t c = outline.colour;
+    // In the order of outline_arcs.
+    put_if_on_screen(pixels, tiles, cx + x_u, cy + y_v, c);
+    put_if_on_screen(pixels, tiles, cx - x_u, cy + y_v, c);
+    put_if_on_screen(pixels, tiles, cx + x_u, cy - y_v, c);
+    put_if_on_screen(pixels, tiles, cx - x_u, cy - y_v, c);
+    put_if_on_screen(pixels, tiles, cx + x_v, cy + y_u, c);
+    put_if_on_screen(pixels, tiles, cx - x_v, cy + y_u, c);
+    put_if_on_screen(pixels, tiles, cx + x_v, cy - y_u, c);
+    put_if_on_screen(pixels, tiles, cx - x_v, cy - y_u, c);
+}
+
+// Writes the eight points of the walk's last point: untested where the
+// figure lies wholly on the screen (whose walk marks the point's tiles),
+// from the figure's place, else each tested (and marked, with tiles).
+template <ScaledAxis axis>
+void write_last_point(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, const Figure& figure,
+                      const WalkPoint& last, bool on_screen) {
+    if (on_screen) {
+        write_step<axis>(figure, last);
+    } else {
+        put_eight_tested<axis>(pixels, tiles, outline, last);
     }
-    // The same arcs are left out at every step of the stretch, so these
-    // tests always go the same way and cost next to nothing.
-    for (; point.u < end; walk_step(point)) {
-        const ArcOffsets offsets = arc_offsets<axis>(fraction, point);
-        for (std::size_t arc = 0; arc < offsets.size(); ++arc) {
-            if ((arcs >> arc & 1U) != 0) {
-                pixels[centre + offsets[arc]] = colour;
-            }
-        }
-    }
-    return point;
 }
 
 // The tiles of the eight arcs' points of one step, in the order of
@@ -428,26 +119,26 @@ struct ArcTiles {
 };
 
 template <ScaledAxis axis>
-ArcTiles arc_tiles(const Outline& outline, const WalkPoint& point) {
-    const std::uint32_t fraction = outline.fraction;
-    const int hu = static_cast<int>(across<axis>(fraction, point.u));
-    const int hv = static_cast<int>(across<axis>(fraction, point.v));
-    const int du = down<axis>(fraction, point.u);
-    const int dv = down<axis>(fraction, point.v);
-    const int cx = outline.centre_x;
-    const int cy = outline.centre_y;
-    const auto column = [](int x) { return x >> tile_shift; };
-    const auto tile_row = [](int y) { return (y >> tile_shift) * tiles_across; };
-    const int right_u = column(cx + hu);
-    const int left_u = column(cx - hu);
-    const int right_v = column(cx + hv);
-    const int left_v = column(cx - hv);
-    const int below_v = tile_row(cy + dv);
-    const int above_v = tile_row(cy - dv);
-    const int below_u = tile_row(cy + du);
-    const int above_u = tile_row(cy - du);
+ArcTiles arc_tiles(const Outline& outline, const Walker<axis, false>& walker) {
+    const auto column = [&outline](std::ptrdiff_t x) { return static_cast<int>(outline.centre_x + x) >> tile_shift; };
+    const auto tile_row = [&outline](std::ptrdiff_t y) {
+        return (static_cast<int>(outline.centre_y + y) >> tile_shift) * tiles_across;
+    };
+    const int right_u = column(x_of_u(walker));
+    const int left_u = column(-x_of_u(walker));
+    const int right_v = column(x_of_v(walker));
+    const int left_v = column(-x_of_v(walker));
+    const int below_v = tile_row(y_of_v(walker));
+    const int above_v = tile_row(-y_of_v(walker));
+    const int below_u = tile_row(y_of_u(walker));
+    const int above_u = tile_row(-y_of_u(walker));
     return ArcTiles{{below_v, below_v, above_v, above_v, below_u, below_u, above_u, above_u},
                     {right_u, left_u, right_u, left_u, right_v, left_v, right_v, left_v}};
+}
+
+template <ScaledAxis axis>
+ArcTiles arc_tiles(const Outline& outline, const WalkPoint& point) {
+    return arc_tiles(outline, walker_at<axis, false>(outline.fraction, point));
 }
 
 // The steps of one marked block. Over them u moves by at most this much and
@@ -479,144 +170,147 @@ void mark_block(TileMarks tiles, const ArcTiles& first, const ArcTiles& last, Ar
 // As write_stretch, marking the tiles of the points it writes; the stretch
 // holds at least one step.
 template <ScaledAxis axis>
-void write_stretch_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, WalkPoint& point, int end,
-                          ArcSet arcs) {
+WalkPoint write_stretch_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, WalkPoint point, int stop,
+                               ArcSet arcs) {
+    const Figure figure = figure_in(pixels, outline);
     ArcTiles first = arc_tiles<axis>(outline, point);
     for (;;) {
         // Writes the block's steps but its last, which begins the next block.
-        const int last_step = std::min(end - 1, point.u + marked_block);
-        point = write_stretch<axis>(pixels, outline, point, last_step, arcs);
+        const int last_step = std::min(stop - 1, point.u + marked_block);
+        point = write_stretch<axis>(figure, point, last_step, arcs);
         const ArcTiles last = arc_tiles<axis>(outline, point);
         mark_block(tiles, first, last, arcs);
-        if (last_step == end - 1) {
-            point = write_stretch<axis>(pixels, outline, point, end, arcs);
-            return;
+        if (last_step == stop - 1) {
+            return write_stretch<axis>(figure, point, stop, arcs);
         }
         first = last;
     }
 }
 
-// The whole walk of a figure lying wholly on the screen, no point tested,
-// marking blocks from each step whose u is a multiple of
-// marked_block to the next, and the last.
+// The whole walk of a figure lying wholly on the screen up to its last
+// point, marking blocks from each step whose u is a multiple of
+// marked_block to the next, and the last through the last point; gives the
+// last point. (One loop: a call for each block would cost more than its
+// steps.)
 template <ScaledAxis axis>
-void write_untested_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
-    const std::ptrdiff_t centre = centre_place(outline);
-    const std::uint8_t colour = outline.colour;
-    const std::uint32_t fraction = outline.fraction;
-    WalkPoint point = walk_start(outline.radius);
-    ArcTiles first = arc_tiles<axis>(outline, point);
+WalkPoint write_on_screen_marked(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
+    const Figure figure = figure_in(pixels, outline);
+    Walker<axis, false> walker = walker_at<axis, false>(outline.fraction, walk_start(outline.radius));
+    ArcTiles first = arc_tiles(outline, walker);
     for (;;) {
-        put_all_arcs(pixels, centre, colour, arc_offsets<axis>(fraction, point));
-        if (point.u >= point.v) {
-            mark_block(tiles, first, arc_tiles<axis>(outline, point), all_arcs);
-            return;
+        if (walker.u >= walker.v) {
+            mark_block(tiles, first, arc_tiles(outline, walker), all_arcs);
+            return walk_point_of(walker);
         }
-        walk_step(point);
-        if (point.u % marked_block == 0) {
-            const ArcTiles last = arc_tiles<axis>(outline, point);
+        for (const std::ptrdiff_t offset : arc_offsets(walker)) {
+            figure.centre[offset] = figure.colour;
+        }
+        take_step(walker);
+        if (walker.u % marked_block == 0) {
+            const ArcTiles last = arc_tiles(outline, walker);
             mark_block(tiles, first, last, all_arcs);
             first = last;
         }
     }
 }
 
-template <ScaledAxis axis, bool marking>
-void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
-    const int last_step = last_walk_step(outline.radius);
-    const std::array<StepRange, 8> steps = arc_steps_on_screen(outline, axis_fractions(outline), last_step);
-    // Each arc's steps on the screen, from `from` up to `to` (not included);
-    // none at all for an arc that never comes onto it.
-    constexpr int never = std::numeric_limits<int>::max();
-    std::array<int, 8> from{};
-    std::array<int, 8> to{};
-    int cut = never;
+// The stretches of a clipped figure's walk. Each arc is on the screen from
+// step `from` up to step `to` (not included), both `never` for an arc that
+// never comes onto it; the walk is cut at those steps.
+constexpr int never = std::numeric_limits<int>::max();
+
+struct ArcCuts {
+    std::array<int, 8> from;
+    std::array<int, 8> to;
+    int first;  // the least of `from`
+};
+
+ArcCuts arc_cuts(const std::array<StepRange, 8>& steps) {
+    ArcCuts cuts{{}, {}, never};
     for (std::size_t arc = 0; arc < steps.size(); ++arc) {
         const bool shown = steps[arc].first <= steps[arc].last;
-        from[arc] = shown ? steps[arc].first : never;
-        to[arc] = shown ? steps[arc].last + 1 : never;
-        cut = std::min(cut, from[arc]);
+        cuts.from[arc] = shown ? steps[arc].first : never;
+        cuts.to[arc] = shown ? steps[arc].last + 1 : never;
+        cuts.first = std::min(cuts.first, cuts.from[arc]);
     }
+    return cuts;
+}
 
-    // The walk is cut into stretches at the steps where some arc comes onto
-    // the screen or leaves it, found one after the other as the least of the
-    // arcs' next cuts (a few at most: the tests go the same way, cut after
-    // cut, where sorting them would not).
-    WalkPoint point = walk_start(outline.radius);
-    while (cut != never) {
-        const int begin = cut;
-        int end = never;
-        for (std::size_t arc = 0; arc < steps.size(); ++arc) {
-            const int next_cut = from[arc] > begin ? from[arc] : (to[arc] > begin ? to[arc] : never);
-            end = std::min(end, next_cut);
-        }
-        ArcSet arcs = 0;
-        for (std::size_t arc = 0; arc < steps.size(); ++arc) {
-            arcs |= static_cast<ArcSet>(from[arc] <= begin && to[arc] >= end) << arc;
-        }
-        cut = end;
+// The cut after step `begin`, a cut: the least of the arcs' next cuts (a
+// few at most: the tests go the same way, cut after cut, where sorting them
+// would not).
+int next_cut(const ArcCuts& cuts, int begin) {
+    int end = never;
+    for (std::size_t arc = 0; arc < cuts.from.size(); ++arc) {
+        const int from = cuts.from[arc];
+        const int to = cuts.to[arc];
+        end = std::min(end, from > begin ? from : (to > begin ? to : never));
+    }
+    return end;
+}
+
+// The arcs on the screen all along the stretch from cut `begin` up to the
+// next cut, `end`.
+ArcSet arcs_all_along(const ArcCuts& cuts, int begin, int end) {
+    ArcSet arcs = 0;
+    for (std::size_t arc = 0; arc < cuts.from.size(); ++arc) {
+        arcs |= static_cast<ArcSet>(cuts.from[arc] <= begin && cuts.to[arc] >= end) << arc;
+    }
+    return arcs;
+}
+
+template <ScaledAxis axis, bool marking>
+void write_clipped(std::uint8_t* pixels, TileMarks tiles, const Outline& outline) {
+    const int radius = outline.radius;
+    const int last_step = last_walk_step(radius);
+    const ArcCuts cuts = arc_cuts(arc_steps_on_screen(outline, axis_fractions(outline), last_step));
+    const Figure figure = figure_in(pixels, outline);
+    // Where the walk forwards stands: the start of the next stretch, or a
+    // step before it when stretches were jumped over or walked backwards.
+    WalkPoint point = walk_start(radius);
+    for (int begin = cuts.first; begin != never;) {
+        const int end = next_cut(cuts, begin);
+        const ArcSet arcs = arcs_all_along(cuts, begin, end);
+        const int first = std::exchange(begin, end);
         if (arcs == 0) {
             continue;
         }
-        if (!marking && outline.radius % 2 != 0 &&
-            ((arcs == all_arcs && outline.radius > radius_beyond_first_cache) || arcs == arcs_across_from_u ||
-             arcs == arcs_across_from_v)) {
-            std::uint8_t* const middle = pixels + centre_place(outline);
-            const WalkPoint last = walk_point_before_last(outline.radius, end - 1);
-            if (arcs == all_arcs) {
-                write_eight_arcs<axis, all_arcs, true>(middle, outline.colour, outline.fraction, last, begin);
-            } else if (arcs == arcs_across_from_u) {
-                write_four_arcs<axis, true, true>(middle, outline.colour, outline.fraction, last, begin);
-            } else {
-                write_four_arcs<axis, false, true>(middle, outline.colour, outline.fraction, last, begin);
-            }
-            point.u = -1;  // not a step of the walk: the next stretch finds its start
+        if (walks_backwards<axis>(outline, marking, arcs)) {
+            write_stretch_backwards<axis>(figure, walk_point_before_last(radius, end - 1), first, arcs);
             continue;
         }
-        if (point.u != begin) {
-            point = walk_point_before_last(outline.radius, begin);
+        if (point.u != first) {
+            point = walk_point_before_last(radius, first);
         }
-        if constexpr (marking) {
-            write_stretch_marked<axis>(pixels, tiles, outline, point, end, arcs);
-        } else {
-            point = write_stretch<axis>(pixels, outline, point, end, arcs);
-        }
+        point = marking ? write_stretch_marked<axis>(pixels, tiles, outline, point, end, arcs)
+                        : write_stretch<axis>(figure, point, end, arcs);
     }
-    put_eight_tested(pixels, tiles, outline, last_walk_point(outline.radius, last_step));
+    write_last_point<axis>(pixels, tiles, outline, figure, last_walk_point(radius, last_step), false);
 }
 
-// The whole walk of a figure lying wholly on the screen, no point tested,
-// from its last point back to its first (see write_four_arcs for why).
-template <ScaledAxis axis>
-void write_untested_backwards(std::uint8_t* pixels, const Outline& outline) {
-    const int last_step = last_walk_step(outline.radius);
-    const WalkPoint last = last_walk_point(outline.radius, last_step);
-    put_all_arcs(pixels, centre_place(outline), outline.colour, arc_offsets<axis>(outline.fraction, last));
-    if (last_step > 0) {
-        write_eight_arcs<axis, all_arcs, true>(pixels + centre_place(outline), outline.colour, outline.fraction,
-                                               walk_point_before_last(outline.radius, last_step - 1), 0);
-    }
-}
-
+// A figure lying wholly on the screen is walked once, no point tested:
+// forwards (to the walk's last step, found as it goes), marking tiles when
+// a display reads them, or backwards from the step before the last.
 template <ScaledAxis axis>
 void write_figure(std::uint8_t* pixels, TileMarks tiles, const Outline& outline, bool wholly_on_screen) {
-    if (tiles == nullptr) {
-        if (!wholly_on_screen) {
-            write_clipped<axis, false>(pixels, nullptr, outline);
-        } else if (outline.radius % 2 != 0 && outline.radius > radius_beyond_first_cache) {
-            write_untested_backwards<axis>(pixels, outline);
-        } else if constexpr (axis == ScaledAxis::none) {
-            write_untested_circle(pixels, outline);
-        } else {
-            const WalkPoint last =
-                write_eight_arcs<axis>(pixels + centre_place(outline), outline.colour, outline.fraction,
-                                       walk_start(outline.radius), last_walk_step(outline.radius));
-            put_all_arcs(pixels, centre_place(outline), outline.colour, arc_offsets<axis>(outline.fraction, last));
-        }
-    } else {
-        wholly_on_screen ? write_untested_marked<axis>(pixels, tiles, outline)
+    if (!wholly_on_screen) {
+        tiles == nullptr ? write_clipped<axis, false>(pixels, nullptr, outline)
                          : write_clipped<axis, true>(pixels, tiles, outline);
+        return;
     }
+    const int radius = outline.radius;
+    const Figure figure = figure_in(pixels, outline);
+    WalkPoint last{};
+    if (tiles != nullptr) {
+        last = write_on_screen_marked<axis>(pixels, tiles, outline);
+    } else if (walks_backwards<axis>(outline, false, all_arcs)) {
+        const int last_step = last_walk_step(radius);
+        write_eight_arcs<axis, all_arcs, true>(figure, walk_point_before_last(radius, last_step - 1), 0);
+        last = last_walk_point(radius, last_step);
+    } else {
+        last = write_eight_arcs<axis, all_arcs, false, true>(figure, walk_start(radius), 0);
+    }
+    write_last_point<axis>(pixels, tiles, outline, figure, last, true);
 }
 
 // The largest offset t along an axis, scaled by `fraction`, that still

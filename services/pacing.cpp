@@ -1,7 +1,7 @@
 #include "services/pacing.h"
 
 #include "platform/platform.h"
-#include "services/screen.h"
+#include "services/run.h"
 
 namespace korvel {
 namespace {

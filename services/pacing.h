@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
-namespace korvel {
+#include "platform/platform.h"
 
-// The picture is presented 60 times a second of virtual time.
-inline constexpr std::int64_t frames_per_second = 60;
+namespace korvel {
 
 // With these, a ring growth or its erase takes 1.755 s, the flowers of a turn
 // 1.095 s, a wipe 6 s and a pass without a wipe about 20.9 s.
@@ -17,7 +16,8 @@ inline constexpr std::int64_t pause_turn_us = 2500;
 // A bouncer step, one circle and one poll, lasts one frame (to the nearest
 // microsecond), so the circle moves on smoothly by one step a frame; the 700
 // steps take 11.67 s.
-inline constexpr std::int64_t key_poll_us = (1000000 + frames_per_second / 2) / frames_per_second - drawing_call_us;
+inline constexpr std::int64_t key_poll_us =
+    (1000000 + platform::frames_per_second / 2) / platform::frames_per_second - drawing_call_us;
 
 struct PacingState {
     std::int64_t virtual_us = 0;

@@ -5,6 +5,8 @@
 #include "services/chance.h"
 #include "services/ellipse.h"
 #include "services/pacing.h"
+#include "show/call_sites.h"
+#include "show/float_steps.h"
 #include "show/show.h"
 
 namespace korvel {
@@ -22,7 +24,7 @@ float random_position(double range, double offset) {
 }
 
 void pause(float turns) {
-    for (float turn = 1.0F; turn <= turns; turn = static_cast<float>(static_cast<double>(turn) + 1.0)) {
+    for (float turn = 1.0F; turn <= turns; turn = add(turn, 1.0)) {
         pause_turn();
     }
 }
@@ -32,31 +34,30 @@ void draw_turn_values(ShowState& state) {
     state.ring_y = random_position(320.0, 100.0);
     state.twin_x = random_position(480.0, 100.0);
     state.twin_y = random_position(320.0, 100.0);
-    state.ellipse_aspect = static_cast<float>(static_cast<double>(next_random()) * 5.0);
+    state.ellipse_aspect = multiply(next_random(), 5.0);
     state.bouncer_x = pick(640.0);
     state.bouncer_y = pick(480.0);
     state.colour = pick(16.0);
 }
 
 void draw_rings(const ShowState& state, std::int16_t colour) {
-    for (float radius = 1.0F; radius <= ring_count; radius = static_cast<float>(static_cast<double>(radius) + 1.0)) {
-        draw_ellipse(state.ring_x, state.ring_y, radius, colour);
+    for (float radius = 1.0F; radius <= ring_count; radius = add(radius, 1.0)) {
+        draw_ellipse(state.ring_x, state.ring_y, radius, colour, call_sites::ring);
         pause(ring_pause_turns);
     }
 }
 
 void draw_flowers(ShowState& state) {
-    for (float radius = 1.0F; radius <= flower_last_radius;
-         radius = static_cast<float>(static_cast<double>(radius) + static_cast<double>(flower_radius_step))) {
+    for (float radius = 1.0F; radius <= flower_last_radius; radius = add(radius, flower_radius_step)) {
         state.colour = pick(16.0);
-        const std::int16_t colour = round_to_int(state.colour);
+        const std::int16_t colour = round_to_int(state.colour, call_sites::flower_colour);
         const double g = static_cast<double>(radius);
-        draw_ellipse(static_cast<float>(static_cast<double>(state.twin_x) + g), state.twin_y, radius, colour);
-        draw_ellipse(static_cast<float>(static_cast<double>(state.twin_x) - g), state.twin_y, radius, colour);
-        draw_ellipse(static_cast<float>(static_cast<double>(state.ring_x) + g), state.ring_y, radius, colour,
-                     state.ellipse_aspect);
-        draw_ellipse(static_cast<float>(static_cast<double>(state.ring_x) - g), state.ring_y, radius, colour,
-                     state.ellipse_aspect);
+        draw_ellipse(add(state.twin_x, g), state.twin_y, radius, colour, call_sites::right_circle);
+        draw_ellipse(subtract(state.twin_x, g), state.twin_y, radius, colour, call_sites::left_circle);
+        draw_ellipse(add(state.ring_x, g), state.ring_y, radius, colour, state.ellipse_aspect,
+                     call_sites::right_ellipse);
+        draw_ellipse(subtract(state.ring_x, g), state.ring_y, radius, colour, state.ellipse_aspect,
+                     call_sites::left_ellipse);
         pause(flower_pause_turns);
     }
 }
@@ -64,9 +65,9 @@ void draw_flowers(ShowState& state) {
 }  // namespace
 
 void bloom_phase(ShowState& state) {
-    for (float turn = 1.0F; turn <= 2.0F; turn = static_cast<float>(static_cast<double>(turn) + 1.0)) {
+    for (float turn = 1.0F; turn <= 2.0F; turn = add(turn, 1.0)) {
         draw_turn_values(state);
-        draw_rings(state, round_to_int(state.colour));
+        draw_rings(state, round_to_int(state.colour, call_sites::ring_colour));
         draw_rings(state, 0);
         draw_flowers(state);
     }

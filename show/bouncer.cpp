@@ -3,6 +3,8 @@
 #include "services/chance.h"
 #include "services/ellipse.h"
 #include "services/keyboard.h"
+#include "show/call_sites.h"
+#include "show/float_steps.h"
 #include "show/show.h"
 
 namespace korvel {
@@ -21,10 +23,6 @@ constexpr float last_colour = 15.0F;
 // 5 or 20 pixels a step, by a choice of 1 or 2.
 float step_for(float choice) { return choice == 1.0F ? slow_step : fast_step; }
 
-float add(float left, float right) {
-    return static_cast<float>(static_cast<double>(left) + static_cast<double>(right));
-}
-
 }  // namespace
 
 void bouncer_phase(ShowState& state) {
@@ -36,7 +34,8 @@ void bouncer_phase(ShowState& state) {
     for (float step = 1.0F; step <= step_count; step = add(step, 1.0F)) {
         state.step_x = state.next_step_x;
         state.step_y = state.next_step_y;
-        draw_ellipse(state.bouncer_x, state.bouncer_y, bouncer_radius, round_to_int(state.colour));
+        draw_ellipse(state.bouncer_x, state.bouncer_y, bouncer_radius,
+                     round_to_int(state.colour, call_sites::bouncer_colour), call_sites::bouncer);
         state.bouncer_x = add(state.bouncer_x, state.step_x);
         state.bouncer_y = add(state.bouncer_y, state.step_y);
         if (state.bouncer_x > right_wall) {
@@ -62,8 +61,8 @@ void bouncer_phase(ShowState& state) {
         if (state.colour > last_colour) {
             state.colour = 0.0F;
         }
-        if (poll_key() != empty_key_string) {
-            end_run();
+        if (poll_key(call_sites::key_poll) != empty_key_string) {
+            end_run(call_sites::run_end);
         }
     }
 }

@@ -2,6 +2,8 @@
 // spread from the centre of the screen.
 #include "services/chance.h"
 #include "services/ellipse.h"
+#include "show/call_sites.h"
+#include "show/float_steps.h"
 #include "show/show.h"
 
 namespace korvel {
@@ -18,10 +20,9 @@ void wipe_phase(ShowState& state) {
     if (pick(3.0) != wipe_hit) {
         return;
     }
-    state.wipe_aspect = static_cast<float>(static_cast<double>(next_random()) * 5.0 + 0.5);
-    for (float radius = 1.0F; radius <= wipe_last_radius;
-         radius = static_cast<float>(static_cast<double>(radius) + 1.0)) {
-        draw_ellipse(wipe_centre_x, wipe_centre_y, radius, 0, state.wipe_aspect);
+    state.wipe_aspect = multiply_then_add(next_random(), 5.0, 0.5);
+    for (float radius = 1.0F; radius <= wipe_last_radius; radius = add(radius, 1.0)) {
+        draw_ellipse(wipe_centre_x, wipe_centre_y, radius, 0, state.wipe_aspect, call_sites::wipe);
     }
 }
 

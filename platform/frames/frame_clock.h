@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace korvel::platform {
 
-inline constexpr std::int64_t frames_per_second = 60;
 // Further behind real time than this, the clock lets the debt go rather than
 // race to catch up (after a stall, a suspended process, a slow start).
 inline constexpr std::int64_t largest_debt_us = 250000;

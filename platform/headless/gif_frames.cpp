@@ -16,10 +16,8 @@ constexpr int colour_map_size = 32;  // the 16 colours and the transparent index
 constexpr int colour_bits = 8;
 constexpr std::int64_t longest_gif_delay_cs = 65535;
 
-constexpr std::int64_t frames_per_second = 60;
-
 // When frame boundary `frame` comes, in whole hundredths.
-std::int64_t frame_cs(std::int64_t frame) { return frame * 100 / frames_per_second; }
+std::int64_t frame_cs(std::int64_t frame) { return frame * 100 / platform::frames_per_second; }
 
 std::size_t offset_of(int x, int y) { return static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x); }
 
@@ -206,7 +204,7 @@ bool gif_finish(GifRecording& gif, const std::uint8_t* pixels, PictureArea& chan
     if (gif.started && pixels != nullptr) {
         // What was drawn since the last frame boundary shows at the next one,
         // and stays for that frame at least, as the window would show it.
-        const std::int64_t shown_frame = virtual_us * frames_per_second / 1000000 + 1;
+        const std::int64_t shown_frame = virtual_us * platform::frames_per_second / 1000000 + 1;
         const std::int64_t shown_cs = frame_cs(shown_frame);
         const PictureArea area = really_changed(gif, pixels, changed);
         changed = PictureArea{};
@@ -237,7 +235,8 @@ void gif_abandon(GifRecording& gif) {
 }
 
 const char* gif_error_text(const GifRecording& gif) {
-    if ((gif.error_code == E_GIF_ERR_WRITE_FAILED || gif.error_code == E_GIF_ERR_CLOSE_FAILED) &&
+    if ((gif.error_code == E_GIF_ERR_WRITE_FAILED || gif.error_code == E_GIF_ERR_DISK_IS_FULL ||
+         gif.error_code == E_GIF_ERR_CLOSE_FAILED) &&
         gif.system_error != 0) {
         return std::strerror(gif.system_error);
     }

@@ -66,11 +66,50 @@ void write_frame(std::FILE* file, std::int64_t frame, const std::uint8_t* pixels
     std::fwrite(pixels, 1, static_cast<std::size_t>(platform::picture_width) * platform::picture_height, file);
 }
 
+void present_stretch(HeadlessState& state, std::int64_t frame) {
+    if (!state.stretch_begun && frame >= state.stretch_from && state.pixels != nullptr) {
+        // A jump into the stretch: its first frames hold the picture it lands on.
+        state.stretch_begun = true;
+        const std::int64_t first_us = (state.stretch_from * 1000000 + 59) / 60;
+        if (state.gif != nullptr) {
+            gif_begin(*state.gif, state.pixels, state.palette, first_us);
+        }
+        begin_videos(state, state.pixels, state.palette, first_us);
+    }
+    if (!state.stretch_begun || state.stretch_ended || state.pixels == nullptr) {
+        return;
+    }
+    const std::int64_t shown = std::min(frame, state.stretch_to - 1);
+    if (state.gif != nullptr) {
+        gif_present(*state.gif, state.pixels, state.changed, shown);
+    }
+    present_to_videos(state, shown);
+    if (shown == state.stretch_to - 1) {
+        state.stretch_ended = true;
+        const auto bytes = static_cast<std::size_t>(platform::picture_width) * platform::picture_height;
+        state.stretch_end_pixels.assign(state.pixels, state.pixels + bytes);
+        state.stretch_end_us = (shown * 1000000 + 59) / 60;
+        state.stretch_end_changed = state.changed;
+        state.gif = nullptr;
+        state.webm = nullptr;
+        state.mp4 = nullptr;
+        state.webp = nullptr;
+    }
+}
+
+void take_still(HeadlessState& state, std::int64_t frame) {
+    if (state.still_frame >= 0 && !state.still_taken && frame >= state.still_frame && state.pixels != nullptr) {
+        const auto bytes = static_cast<std::size_t>(platform::picture_width) * platform::picture_height;
+        state.still.assign(state.pixels, state.pixels + bytes);
+        state.still_taken = true;
+    }
+}
+
 }  // namespace
 
 bool frames_taken(const HeadlessState& state) {
     return state.gif != nullptr || state.frames_file != nullptr || state.webm != nullptr || state.mp4 != nullptr ||
-           state.webp != nullptr || state.progress != nullptr;
+           state.webp != nullptr || state.progress != nullptr || (state.still_frame >= 0 && !state.still_taken);
 }
 
 HeadlessState& state() { return the_state; }
@@ -89,6 +128,9 @@ bool output_is_console() { return the_state.output_console; }
 void quiet_interrupt_keys() { the_state.interrupt_keys_quiet = true; }
 void restore_system_settings() { the_state.interrupt_keys_quiet = false; }
 
+void catch_divide_fault(SignalHandler handler) { catch_by_sigaction(the_state.divide_fault, handler); }
+void release_divide_fault() { release_by_sigaction(the_state.divide_fault); }
+
 bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     if (!the_state.display_available) {
         return false;
@@ -96,15 +138,19 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     the_state.picture_open = true;
     the_state.pixels = pixels;
     the_state.palette = palette;
-    if (the_state.gif != nullptr) {
-        headless::gif_begin(*the_state.gif, pixels, palette, the_state.virtual_us);
-    }
     // The picture as it opens is what its frame shows.
     const std::int64_t frame = headless::video_frame_at(the_state.virtual_us);
+    if (frame >= the_state.stretch_from && !the_state.stretch_begun) {
+        the_state.stretch_begun = true;
+        if (the_state.gif != nullptr) {
+            headless::gif_begin(*the_state.gif, pixels, palette, the_state.virtual_us);
+        }
+        headless::begin_videos(the_state, pixels, palette, the_state.virtual_us);
+    }
     if (the_state.frames_file != nullptr && frame >= the_state.frames_from && frame <= the_state.frames_to) {
         headless::write_frame(the_state.frames_file, frame, pixels);
     }
-    headless::begin_videos(the_state, pixels, palette);
+    headless::take_still(the_state, frame);
     return true;
 }
 
@@ -114,7 +160,6 @@ std::uint8_t* drawn_tiles() { return the_state.keep_tiles ? the_state.tiles.data
 
 Happening reach_time(std::int64_t virtual_us) {
     the_state.virtual_us = virtual_us;
-    constexpr std::int64_t frames_per_second = 60;
     constexpr std::int64_t us_per_second = 1000000;
     // Past the next frame's boundary, tested without a division, which most
     // calls (all but one in three or so) would pay for nothing; and only
@@ -124,14 +169,12 @@ Happening reach_time(std::int64_t virtual_us) {
         virtual_us * frames_per_second >= (the_state.frames_presented + 1) * us_per_second) {
         const std::int64_t frame = virtual_us * frames_per_second / us_per_second;
         the_state.frames_presented = frame;
-        if (the_state.gif != nullptr && the_state.pixels != nullptr) {
-            headless::gif_present(*the_state.gif, the_state.pixels, the_state.changed, frame);
-        }
+        headless::present_stretch(the_state, frame);
         if (the_state.frames_file != nullptr && the_state.pixels != nullptr && frame >= the_state.frames_from &&
             frame <= the_state.frames_to) {
             headless::write_frame(the_state.frames_file, frame, the_state.pixels);
         }
-        headless::present_to_videos(the_state, frame);
+        headless::take_still(the_state, frame);
         if (the_state.progress != nullptr) {
             headless::progress_tick(*the_state.progress, the_state.clock_reads, frame);
         }

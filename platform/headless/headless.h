@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/faults/sigaction_fault.h"
 #include "platform/headless/gif_frames.h"
 #include "platform/headless/progress_line.h"
 #include "platform/headless/video_frames.h"
@@ -59,6 +61,9 @@ struct HeadlessState {
     int echo_output_fd = -1;  // also write output to this descriptor when >= 0
     std::vector<std::string> drawn_text;
 
+    // The divide fault handler start-up put in place, and what it replaced.
+    platform::SigactionFault divide_fault;
+
     bool picture_open = false;
     const std::uint8_t* pixels = nullptr;
     const platform::Rgb6* palette = nullptr;
@@ -98,6 +103,25 @@ struct HeadlessState {
     std::FILE* frames_file = nullptr;
     std::int64_t frames_from = 0;
     std::int64_t frames_to = -1;
+
+    // The stretch of the run the GIF and the videos hold: from frame
+    // boundary `stretch_from` up to, not including, `stretch_to`. They begin
+    // at its first frame (the frames of a jump into it holding the picture
+    // it lands on) and leave the run after its last, which is kept for
+    // finishing them: its picture, a virtual time in its frame, and what was
+    // drawn since the GIF last took a frame.
+    std::int64_t stretch_from = 0;
+    std::int64_t stretch_to = std::numeric_limits<std::int64_t>::max();
+    bool stretch_begun = false;
+    bool stretch_ended = false;
+    std::vector<std::uint8_t> stretch_end_pixels;
+    std::int64_t stretch_end_us = 0;
+    PictureArea stretch_end_changed;
+    // When not negative, the picture presented at this frame boundary (or,
+    // jumped over, the one where time lands) is kept in `still`.
+    std::int64_t still_frame = -1;
+    bool still_taken = false;
+    std::vector<std::uint8_t> still;
 
     bool interrupt_keys_quiet = false;
     bool really_exit = false;  // _exit instead of throwing (for death tests)

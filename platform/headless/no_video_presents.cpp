@@ -4,7 +4,8 @@
 
 namespace korvel::headless {
 
-void begin_videos(const HeadlessState& /*state*/, const std::uint8_t* /*pixels*/, const platform::Rgb6* /*palette*/) {}
+void begin_videos(const HeadlessState& /*state*/, const std::uint8_t* /*pixels*/, const platform::Rgb6* /*palette*/,
+                  std::int64_t /*virtual_us*/) {}
 
 void present_to_videos(const HeadlessState& /*state*/, std::int64_t /*frame*/) {}
 

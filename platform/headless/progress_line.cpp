@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <ctime>
 #include <string>
+
+#include "platform/frames/monotonic_clock.h"
 
 namespace korvel::headless {
 namespace {
@@ -17,12 +18,6 @@ constexpr std::int64_t redraw_ns = ns_per_second / 5;
 // The frames of a typical pass, for an estimate before one has ended.
 constexpr std::int64_t typical_pass_frames = 1600;
 constexpr int bar_width = 20;
-
-std::int64_t now_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * ns_per_second + now.tv_nsec;
-}
 
 std::string minutes_and_seconds(std::int64_t ns) {
     const std::int64_t seconds = ns / ns_per_second;
@@ -49,7 +44,7 @@ void progress_start(ProgressLine& line, int fd, std::size_t passes) {
     line = ProgressLine{};
     line.fd = fd;
     line.passes = std::max<std::size_t>(passes, 1);
-    line.start_ns = now_ns();
+    line.start_ns = platform::monotonic_ns();
 }
 
 void progress_tick(ProgressLine& line, std::size_t pass, std::int64_t frame) {
@@ -63,7 +58,7 @@ void progress_tick(ProgressLine& line, std::size_t pass, std::int64_t frame) {
         line.pass = pass;
         line.pass_start_frame = frame;
     }
-    const std::int64_t now = now_ns();
+    const std::int64_t now = platform::monotonic_ns();
     const std::int64_t elapsed = now - line.start_ns;
     if (elapsed < quiet_ns || (line.drawn_ns != 0 && now - line.drawn_ns < redraw_ns)) {
         return;
@@ -97,6 +92,16 @@ void progress_end(ProgressLine& line) {
         write_line(line.fd, "\r\033[K");
     }
     line.fd = -1;
+}
+
+std::string progress_summary(const ProgressLine& line, std::int64_t frames, const std::string& written) {
+    if (line.drawn_ns == 0) {
+        return {};
+    }
+    std::array<char, 96> text{};
+    std::snprintf(text.data(), text.size(), "%lld frames (%.2f s of the show) in %s: ", static_cast<long long>(frames),
+                  static_cast<double>(frames) / 60.0, minutes_and_seconds(platform::monotonic_ns() - line.start_ns).c_str());
+    return text.data() + written;
 }
 
 }  // namespace korvel::headless

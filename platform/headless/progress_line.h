@@ -1,10 +1,12 @@
 // A one-line progress bar on a terminal for a recording that takes more than
 // a second: passes done, frames, time elapsed and an estimate of the time
-// left, redrawn a few times a second in place and wiped at the end.
+// left, redrawn a few times a second in place and wiped at the end, where a
+// summary line takes its place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace korvel::headless {
 
@@ -25,5 +27,9 @@ void progress_start(ProgressLine& line, int fd, std::size_t passes);
 void progress_tick(ProgressLine& line, std::size_t pass, std::int64_t frame);
 // Wipes the line, if it was drawn.
 void progress_end(ProgressLine& line);
+// Once the line was drawn and wiped, what stays in its place: the frames the
+// run took, how long the show ran for them and the recording took, and
+// `written` (the files with their sizes). Empty when no line was drawn.
+std::string progress_summary(const ProgressLine& line, std::int64_t frames, const std::string& written);
 
 }  // namespace korvel::headless

@@ -15,6 +15,7 @@ extern "C" {
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/headless/descriptor_writes.h"
 
@@ -26,6 +27,9 @@ constexpr int height = platform::picture_height;
 constexpr int io_buffer_bytes = 1 << 16;
 // A key frame every few seconds, so that a player seeks quickly.
 constexpr int frames_between_keys = 240;
+// The MP4 encoder's frame threads: twice as fast as one, each costing a
+// frame's worth of memory and more.
+constexpr int encoder_threads = 2;
 
 std::size_t picture_bytes() { return static_cast<std::size_t>(width) * height; }
 
@@ -47,6 +51,20 @@ void fail_with(VideoRecording& video, int code) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
     av_strerror(code, text.data(), text.size());
     fail(video, text.data());
+}
+
+// A failure of the encoder itself. With the fixed settings it is given,
+// libx264 and libvpx fail only when they cannot get memory (or the threads
+// that need it), and say so as "Generic error in an external library" or
+// "Invalid argument" or "Invalid data found when processing input": that
+// is said as what it is.
+void fail_in_encoder(VideoRecording& video, int code) {
+    if (code == AVERROR(ENOMEM) || code == AVERROR_EXTERNAL || code == AVERROR(EINVAL) || code == AVERROR_INVALIDDATA) {
+        fail(video,
+             std::string("out of memory in the ") + (video.format == VideoFormat::webm ? "VP9" : "H.264") + " encoder");
+        return;
+    }
+    fail_with(video, code);
 }
 
 // libavformat's writes of a WebM go straight to the descriptor.
@@ -109,6 +127,147 @@ void convert_rgb(VideoRecording& video, const std::uint8_t* pixels) {
     }
 }
 
+// Whether a BT.709 limited-range Y Cb Cr is clearly nearest `colour` of
+// the palette: at most half as far from it as from any other, so that what
+// the encoder's rounding adds does not take it nearer another.
+bool clearly_nearest(const VideoRecording& video, int luma, int cb, int cr, const std::array<std::uint8_t, 3>& colour) {
+    constexpr double kr = 0.2126;
+    constexpr double kb = 0.0722;
+    const double y = (luma - 16.0) * 255.0 / 219.0;
+    const double red = y + 2.0 * (1.0 - kr) * (cr - 128.0) * 255.0 / 224.0;
+    const double blue = y + 2.0 * (1.0 - kb) * (cb - 128.0) * 255.0 / 224.0;
+    const double green = (y - kr * red - kb * blue) / (1.0 - kr - kb);
+    const auto distance = [&](const std::array<std::uint8_t, 3>& rgb) {
+        return (red - rgb[0]) * (red - rgb[0]) + (green - rgb[1]) * (green - rgb[1]) +
+               (blue - rgb[2]) * (blue - rgb[2]);
+    };
+    const double own = distance(colour);
+    for (const std::array<std::uint8_t, 3>& rgb : video.palette_rgb) {
+        if (rgb != colour && 2.25 * own >= distance(rgb)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `to` = K `from`: each chroma sample mixed with its eight neighbours by
+// [1 6 1] / 8 across and down, as a player's bilinear upscaling of centred
+// samples mixes them over a 2 x 2 block (the edges repeated). Only the rows
+// marked live are worked out; the others are all grey, and so stay.
+void mix_with_neighbours(const std::vector<int>& from, std::vector<int>& to, ChromaWork& work, int columns, int rows) {
+    const auto at = [columns](int x, int y) { return static_cast<std::size_t>(y * columns + x); };
+    std::vector<int>& across = work.across;
+    for (int y = 0; y < rows; ++y) {
+        if (work.live_rows[static_cast<std::size_t>(y)] == 0) {
+            continue;
+        }
+        for (int x = 0; x < columns; ++x) {
+            across[at(x, y)] =
+                from[at(std::max(x - 1, 0), y)] + 6 * from[at(x, y)] + from[at(std::min(x + 1, columns - 1), y)];
+        }
+    }
+    for (int y = 0; y < rows; ++y) {
+        if (work.live_rows[static_cast<std::size_t>(y)] == 0) {
+            continue;
+        }
+        for (int x = 0; x < columns; ++x) {
+            const int sum =
+                across[at(x, std::max(y - 1, 0))] + 6 * across[at(x, y)] + across[at(x, std::min(y + 1, rows - 1))];
+            to[at(x, y)] = (sum + 32) >> 6;  // NOLINT(hicpp-signed-bitwise): a rounded floor division
+        }
+    }
+}
+
+// Reads one chroma plane of the frame as offsets from grey (`wanted`) and
+// works out the raised samples (`raised`) on the live rows.
+void raise_plane(const AVFrame& frame, int plane, ChromaWork& work, std::vector<int>& wanted, std::vector<int>& raised,
+                 int columns, int rows) {
+    const auto samples = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    for (std::vector<int>* buffer : {&wanted, &raised, &work.mixed, &work.step, &work.across}) {
+        buffer->assign(samples, 0);
+    }
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* line = frame.data[plane] + static_cast<std::ptrdiff_t>(y) * frame.linesize[plane];
+        for (int x = 0; x < columns; ++x) {
+            wanted[static_cast<std::size_t>(y * columns + x)] = line[x] - 128;
+        }
+    }
+    mix_with_neighbours(wanted, work.mixed, work, columns, rows);
+    for (std::size_t i = 0; i < samples; ++i) {
+        work.step[i] = wanted[i] - work.mixed[i];
+    }
+    mix_with_neighbours(work.step, work.mixed, work, columns, rows);
+    for (std::size_t i = 0; i < samples; ++i) {
+        raised[i] = wanted[i] + work.step[i] + (work.step[i] - work.mixed[i]);
+    }
+}
+
+// Marks the chroma rows within two of a row that holds a colour: the only
+// ones the raising can change.
+void mark_live_rows(const AVFrame& frame, ChromaWork& work, int columns, int rows) {
+    work.live_rows.assign(static_cast<std::size_t>(rows), 0);
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* cb = frame.data[1] + static_cast<std::ptrdiff_t>(y) * frame.linesize[1];
+        const std::uint8_t* cr = frame.data[2] + static_cast<std::ptrdiff_t>(y) * frame.linesize[2];
+        const bool coloured = std::any_of(cb, cb + columns, [](std::uint8_t v) { return v != 128; }) ||
+                              std::any_of(cr, cr + columns, [](std::uint8_t v) { return v != 128; });
+        if (coloured) {
+            for (int near = std::max(y - 2, 0); near <= std::min(y + 2, rows - 1); ++near) {
+                work.live_rows[static_cast<std::size_t>(near)] = 1;
+            }
+        }
+    }
+}
+
+// A player that upscales chroma bilinearly mixes each block's colour with
+// its neighbours', which takes a thin line of colour next to black most of
+// the way to grey. Each sample is raised by the first terms of the inverse
+// of that mixing, (I - K) t + (I - K)^2 t, so that what the player shows
+// is nearer the block's colour; but never so far that a player showing the
+// samples as they are (a block each) sees another colour: then half as far,
+// or not at all. At an even scale each block lies in one picture pixel.
+void sharpen_chroma(VideoRecording& video, const std::uint8_t* pixels) {
+    AVFrame& frame = *video.frame;
+    ChromaWork& work = video.chroma;
+    const int scale = video.scale;
+    const int columns = width * scale / 2;
+    const int rows = height * scale / 2;
+    work.clearly_nearest.resize(std::size_t{16} * 256 * 256);
+    mark_live_rows(frame, work, columns, rows);
+    raise_plane(frame, 1, work, work.wanted_cb, work.raised_cb, columns, rows);
+    raise_plane(frame, 2, work, work.wanted_cr, work.raised_cr, columns, rows);
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* from = pixels + static_cast<std::size_t>(2 * y / scale) * width;
+        std::uint8_t* cb = frame.data[1] + static_cast<std::ptrdiff_t>(y) * frame.linesize[1];
+        std::uint8_t* cr = frame.data[2] + static_cast<std::ptrdiff_t>(y) * frame.linesize[2];
+        for (int x = 0; x < columns; ++x) {
+            const auto i = static_cast<std::size_t>(y * columns + x);
+            const int up_cb = work.raised_cb[i] - work.wanted_cb[i];
+            const int up_cr = work.raised_cr[i] - work.wanted_cr[i];
+            if (up_cb == 0 && up_cr == 0) {
+                continue;
+            }
+            const std::size_t index = from[2 * x / scale] & 15U;
+            const int luma = video.colours.at(index)[0];
+            for (const int quarters : {4, 3, 2, 1}) {
+                const int new_cb = std::clamp(128 + work.wanted_cb[i] + up_cb * quarters / 4, 16, 240);
+                const int new_cr = std::clamp(128 + work.wanted_cr[i] + up_cr * quarters / 4, 16, 240);
+                // What was found once for a colour and two samples holds for the run.
+                std::int8_t& known = work.clearly_nearest[(index * 256 + static_cast<std::size_t>(new_cb)) * 256 +
+                                                          static_cast<std::size_t>(new_cr)];
+                if (known == 0) {
+                    known = clearly_nearest(video, luma, new_cb, new_cr, video.palette_rgb.at(index)) ? 1 : -1;
+                }
+                if (known > 0) {
+                    cb[x] = static_cast<std::uint8_t>(new_cb);
+                    cr[x] = static_cast<std::uint8_t>(new_cr);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 // Y at the scale, each pixel a whole block; Cb and Cr for each 2 x 2 block,
 // the mean of the pixels under it (one pixel's own at an even scale).
 void convert_yuv(VideoRecording& video, const std::uint8_t* pixels) {
@@ -144,6 +303,9 @@ void convert_yuv(VideoRecording& video, const std::uint8_t* pixels) {
             cr[cx] = static_cast<std::uint8_t>((a[2] + b[2] + c[2] + d[2] + 2) / 4);
         }
     }
+    if (scale % 2 == 0) {
+        sharpen_chroma(video, pixels);
+    }
 }
 
 // Hands what the encoder has ready to the container.
@@ -154,7 +316,7 @@ void write_packets(VideoRecording& video) {
             return;
         }
         if (received < 0) {
-            fail_with(video, received);
+            fail_in_encoder(video, received);
             return;
         }
         // Every frame lasts one frame time.
@@ -190,7 +352,7 @@ void send_frame(VideoRecording& video, const std::uint8_t* pixels, std::int64_t 
     video.frame->pts = frame - video.first_frame;
     const int sent = avcodec_send_frame(video.codec, video.frame);
     if (sent < 0) {
-        fail_with(video, sent);
+        fail_in_encoder(video, sent);
         return;
     }
     ++video.frames_sent;
@@ -239,22 +401,28 @@ bool set_up_codec(VideoRecording& video) {
         codec.color_primaries = AVCOL_PRI_BT709;
         codec.color_trc = AVCOL_TRC_BT709;
         codec.color_range = AVCOL_RANGE_MPEG;
+        // Each chroma sample is the mean of its 2 x 2 block, so it stands at
+        // the block's centre; a player told so spreads it over that block.
+        codec.chroma_sample_location = AVCHROMA_LOC_CENTER;
         av_opt_set(codec.priv_data, "profile", "high", 0);
         av_opt_set(codec.priv_data, "crf", "18", 0);
         // Adaptive quantisation takes bits from the black around a lone
         // coloured pixel until its colour runs into the next one; without
         // it every pixel stays nearest its own colour.
         av_opt_set(codec.priv_data, "aq-mode", "0", 0);
-        // As many threads as the process may use cores: the bytes depend on
-        // that count, the pictures (to their nearest colours) do not.
-        codec.thread_count = 0;
+        // Every frame the encoder holds costs a few megabytes at scale 2:
+        // a short look ahead and a fixed, small number of frame threads keep
+        // one pass under 200 MB there on any machine, and the same bytes
+        // on every machine.
+        av_opt_set(codec.priv_data, "rc-lookahead", "10", 0);
+        codec.thread_count = encoder_threads;
     }
     if ((video.container->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
         codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
     const int opened = avcodec_open2(video.codec, encoder, nullptr);
     if (opened < 0) {
-        fail_with(video, opened);
+        fail_in_encoder(video, opened);
         return false;
     }
     video.stream = avformat_new_stream(video.container, nullptr);
@@ -347,6 +515,7 @@ void video_begin(VideoRecording& video, const std::uint8_t* pixels, const platfo
         const std::uint8_t red = platform::level_8bit(palette[i].red);
         const std::uint8_t green = platform::level_8bit(palette[i].green);
         const std::uint8_t blue = platform::level_8bit(palette[i].blue);
+        video.palette_rgb.at(i) = {red, green, blue};
         video.colours.at(i) = video.format == VideoFormat::webm ? std::array<std::uint8_t, 3>{red, green, blue}
                                                                 : bt709_limited(red, green, blue);
     }
@@ -386,7 +555,7 @@ bool video_finish(VideoRecording& video, const std::uint8_t* pixels, std::int64_
     if (video.started && !video.failed) {
         const int drained = avcodec_send_frame(video.codec, nullptr);
         if (drained < 0) {
-            fail_with(video, drained);
+            fail_in_encoder(video, drained);
         }
         write_packets(video);
     }

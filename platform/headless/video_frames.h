@@ -30,11 +30,26 @@ struct AVStream;
 
 namespace korvel::headless {
 
-inline constexpr std::int64_t video_frames_per_second = 60;
+inline constexpr std::int64_t video_frames_per_second = platform::frames_per_second;
 inline constexpr int most_video_scale = 4;
 inline constexpr int mp4_default_scale = 2;
 
 enum class VideoFormat { webm, mp4 };
+
+// The MP4's chroma planes as they are worked on, as offsets from grey,
+// kept from frame to frame so that memory stays put.
+struct ChromaWork {
+    std::vector<int> wanted_cb;  // each 2 x 2 block's own
+    std::vector<int> wanted_cr;
+    std::vector<int> raised_cb;  // raised against a player's mixing
+    std::vector<int> raised_cr;
+    std::vector<int> mixed;
+    std::vector<int> step;
+    std::vector<int> across;
+    std::vector<std::uint8_t> live_rows;  // 1 for a row within two of a coloured one
+    // By colour, Cb and Cr: 0 not known yet, 1 clearly nearest the colour, -1 not.
+    std::vector<std::int8_t> clearly_nearest;
+};
 
 struct VideoRecording {
     VideoFormat format = VideoFormat::webm;
@@ -53,6 +68,8 @@ struct VideoRecording {
     std::int64_t next_frame = 0;                            // the next frame boundary to encode
     std::vector<std::uint8_t> shown;                        // the picture the frame being sent holds
     std::array<std::array<std::uint8_t, 3>, 16> colours{};  // RGB, or Y Cb Cr for MP4
+    std::array<std::array<std::uint8_t, 3>, 16> palette_rgb{};
+    ChromaWork chroma;
     std::int64_t frames_sent = 0;
 };
 

@@ -4,14 +4,15 @@
 
 namespace korvel::headless {
 
-void begin_videos(const HeadlessState& state, const std::uint8_t* pixels, const platform::Rgb6* palette) {
+void begin_videos(const HeadlessState& state, const std::uint8_t* pixels, const platform::Rgb6* palette,
+                  std::int64_t virtual_us) {
     for (VideoRecording* video : {state.webm, state.mp4}) {
         if (video != nullptr) {
-            video_begin(*video, pixels, palette, state.virtual_us);
+            video_begin(*video, pixels, palette, virtual_us);
         }
     }
     if (state.webp != nullptr) {
-        webp_begin(*state.webp, pixels, palette, state.virtual_us);
+        webp_begin(*state.webp, pixels, palette, virtual_us);
     }
 }
 

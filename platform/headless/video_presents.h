@@ -11,7 +11,9 @@ namespace korvel::headless {
 
 struct HeadlessState;
 
-void begin_videos(const HeadlessState& state, const std::uint8_t* pixels, const platform::Rgb6* palette);
+// The videos begin at `virtual_us` with the picture `pixels`.
+void begin_videos(const HeadlessState& state, const std::uint8_t* pixels, const platform::Rgb6* palette,
+                  std::int64_t virtual_us);
 void present_to_videos(const HeadlessState& state, std::int64_t frame);
 
 }  // namespace korvel::headless

@@ -88,9 +88,7 @@ void webp_begin(WebpRecording& webp, const std::uint8_t* pixels, const platform:
         return;
     }
     for (std::size_t i = 0; i < webp.colours.size(); ++i) {
-        webp.colours.at(i) = 0xFF000000U | static_cast<std::uint32_t>(platform::level_8bit(palette[i].red)) << 16U |
-                             static_cast<std::uint32_t>(platform::level_8bit(palette[i].green)) << 8U |
-                             platform::level_8bit(palette[i].blue);
+        webp.colours.at(i) = 0xFF000000U | platform::rgb_word(palette[i]);
     }
     webp.started = true;
     webp.first_frame = video_frame_at(virtual_us);

@@ -1,6 +1,9 @@
 #include "platform/linux/command_line.h"
 
+#include <array>
 #include <charconv>
+
+#include "platform/options/command_options.h"
 
 namespace korvel::platform {
 namespace {
@@ -32,32 +35,24 @@ constexpr std::string_view usage_text =
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n";
 
-// Control characters from the command line are shown as '?', so that the
-// message stays one line and does nothing to the terminal.
-LaunchParse bad(std::string message) {
-    for (char& c : message) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7F) {
-            c = '?';
-        }
-    }
-    return LaunchParse{LaunchOutcome::bad, std::move(message)};
-}
+LaunchParse bad(std::string message) { return LaunchParse{LaunchOutcome::bad, options::one_line(std::move(message))}; }
 
-// A value from the command line or the environment as a message shows it:
-// cut after a few dozen bytes (at a character's start), so that however
-// long it is the message stays a line.
-std::string shown(std::string_view value) {
-    constexpr std::size_t most_shown = 40;
-    if (value.size() <= most_shown) {
-        return std::string(value);
-    }
-    std::size_t cut = most_shown;
-    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0U) == 0x80U) {
-        --cut;
-    }
-    return std::string(value.substr(0, cut)) + "...";
-}
+using options::shown;
+
+// The options, in the order of the usage.
+enum Option : std::size_t { terminal, scale, fullscreen, window_keys, root, window_id, help, version, option_count };
+
+constexpr std::array<options::OptionSpec, option_count> option_table{{
+    options::with_optional_value("--terminal"),
+    options::with_value("--scale", "a whole number"),
+    options::flag("--fullscreen"),
+    options::flag("--window-keys"),
+    // Screen lockers pass X-style single-dash options.
+    options::flag("--root", "-root"),
+    options::with_value("--window-id", "a window's ID", "-window-id"),
+    options::flag("--help", "-h"),
+    options::flag("--version"),
+}};
 
 bool parse_window_id(std::string_view text, std::uint64_t& id) {
     int base = 10;
@@ -92,72 +87,40 @@ bool parse_protocol(std::string_view text, TerminalProtocol& protocol) {
 
 LaunchParse parse_launch_options(const std::vector<std::string_view>& arguments, LaunchOptions& options) {
     options = LaunchOptions{};
-    bool options_ended = false;  // after "--", which ends the options
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view argument = arguments[i];
-        if (argument == "--" && !options_ended) {
-            options_ended = true;
-            continue;
-        }
-        // Screen lockers pass X-style single-dash options (-root, -window-id).
-        const bool x_style = argument == "-root" || argument == "-window-id";
-        if (options_ended) {
-            return bad("unexpected argument '" + shown(argument) + "' (see --help)");
-        }
-        if (x_style) {
-            argument.remove_prefix(1);
-        } else if (argument.starts_with("--")) {
-            argument.remove_prefix(2);
-        } else if (argument == "-h") {
-            argument = "help";
-        } else {
-            return bad(argument.starts_with("-") ? "unknown option '" + shown(arguments[i]) + "' (see --help)"
-                                                 : "unexpected argument '" + shown(arguments[i]) + "' (see --help)");
-        }
-        std::string_view value;
-        bool has_value = false;
-        if (const auto equals = argument.find('='); equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
-            argument = argument.substr(0, equals);
-            has_value = true;
-        }
-        if (argument == "help" && !has_value) {
-            return LaunchParse{LaunchOutcome::help, {}};
-        }
-        if (argument == "version" && !has_value) {
-            return LaunchParse{LaunchOutcome::version, {}};
-        }
-        // --scale and --window-id take a value, after '=' or as the next argument.
-        if ((argument == "scale" || argument == "window-id") && !has_value) {
-            if (i + 1 == arguments.size()) {
-                return bad(argument == "scale" ? "--scale needs a whole number" : "--window-id needs a window's ID");
-            }
-            value = arguments[++i];
-            has_value = true;
-        }
-        if (argument == "terminal") {
-            if (has_value && !parse_protocol(value, options.terminal_protocol)) {
+    const options::CommandLine line = options::read_command_line(option_table, arguments, help, version);
+    switch (line.outcome) {
+    case options::CommandOutcome::help: return LaunchParse{LaunchOutcome::help, {}};
+    case options::CommandOutcome::version: return LaunchParse{LaunchOutcome::version, {}};
+    case options::CommandOutcome::bad: return LaunchParse{LaunchOutcome::bad, line.message};
+    case options::CommandOutcome::run: break;
+    }
+    for (const options::GivenOption& given : line.given) {
+        const std::string_view value = given.value;
+        switch (static_cast<Option>(given.option)) {
+        case terminal:
+            if (given.has_value && !parse_protocol(value, options.terminal_protocol)) {
                 return bad("--terminal: '" + shown(value) + "' is no graphics protocol (sixel or kitty)");
             }
             options.terminal = true;
-        } else if (argument == "scale") {
+            break;
+        case scale:
             if (!parse_scale(value, options.most_scale)) {
                 return bad("--scale: '" + shown(value) + "' is not a whole number from 1 to " +
                            std::to_string(most_scale_option));
             }
-        } else if (argument == "fullscreen" && !has_value) {
-            options.full_screen = true;
-        } else if (argument == "window-keys" && !has_value) {
-            options.window_keys = true;
-        } else if (argument == "root" && !has_value) {
-            options.root = true;
-        } else if (argument == "window-id") {
+            break;
+        case fullscreen: options.full_screen = true; break;
+        case window_keys: options.window_keys = true; break;
+        case root: options.root = true; break;
+        case window_id:
             if (!parse_window_id(value, options.window_id)) {
                 return bad("--window-id: '" + shown(value) + "' is not a window ID");
             }
             options.window_id_given = true;
-        } else {
-            return bad("unknown option '" + shown(arguments[i]) + "' (see --help)");
+            break;
+        case help:
+        case version:
+        case option_count: break;
         }
     }
     if (options.terminal && (options.root || options.window_id_given)) {

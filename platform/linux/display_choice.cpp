@@ -9,14 +9,22 @@ bool set(const char* value) { return value != nullptr && *value != '\0'; }
 
 }  // namespace
 
-bool display_named(const char* display, const char* wayland_display, const char* chosen_driver) {
-    return set(display) || set(wayland_display) || set(chosen_driver);
-}
-
-std::string drivers_for(const char* display, const char* wayland_display) {
-    std::string drivers = set(display) ? "x11" : "";
-    if (set(wayland_display)) {
-        drivers += drivers.empty() ? "wayland" : ",wayland";
+std::string sdl_drivers(const char* display, const char* chosen_driver) {
+    std::string drivers;
+    // SDL takes a list separated by commas.
+    for (std::string_view left = set(chosen_driver) ? chosen_driver : ""; !left.empty();) {
+        const std::size_t comma = left.find(',');
+        const std::string_view driver = left.substr(0, comma);
+        left = comma == std::string_view::npos ? "" : left.substr(comma + 1);
+        if (!driver.empty() && driver != "wayland") {
+            if (!drivers.empty()) {
+                drivers += ',';
+            }
+            drivers.append(driver);
+        }
+    }
+    if (drivers.empty() && set(display)) {
+        drivers = "x11";
     }
     return drivers;
 }

@@ -1,20 +1,20 @@
-// Whether the video driver can show a window to a person: with no display
-// server named and no driver chosen, SDL would quietly pick a driver that
-// draws nowhere.
+// Which display server SDL may reach, and whether the video driver it took
+// can show a window to a person: with no display server named and no driver
+// chosen, SDL would quietly pick a driver that draws nowhere. SDL is never
+// handed a Wayland compositor: korvel's own window is the Wayland client,
+// and SDL's Wayland driver crashes on a compositor that does not work.
 #pragma once
 
 #include <string>
 
 namespace korvel::platform {
 
-// Whether it is worth starting SDL's video at all, from the environment's
-// DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER (each null when unset).
-bool display_named(const char* display, const char* wayland_display, const char* chosen_driver);
-
-// The SDL video drivers to try, for the display servers named (DISPLAY,
-// WAYLAND_DISPLAY; null when unset): only those, so that SDL neither falls
-// back to a driver that draws nowhere nor probes servers nobody named.
-std::string drivers_for(const char* display, const char* wayland_display);
+// The SDL video drivers to try, from the environment's DISPLAY and
+// SDL_VIDEODRIVER (null when unset): those chosen, but never "wayland"; with
+// none chosen (or only "wayland"), x11 when DISPLAY names a server, so that
+// SDL neither falls back to a driver that draws nowhere nor probes servers
+// nobody named. Empty: SDL's video is not worth starting.
+std::string sdl_drivers(const char* display, const char* chosen_driver);
 
 // Whether the driver SDL started is a real display: one that talks to a
 // display server, or another the user chose by SDL_VIDEODRIVER, but never

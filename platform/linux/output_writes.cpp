@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 
+#include "platform/frames/monotonic_clock.h"
 #include "platform/linux/signals.h"
 
 namespace korvel::platform {
@@ -26,12 +26,6 @@ bool bounds_reached(const WriteBounds& bounds) {
 }
 
 }  // namespace
-
-std::int64_t monotonic_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 WriteEnd write_bounded(int descriptor, std::string_view bytes, const WriteBounds& bounds) {
     std::size_t done = 0;

@@ -24,6 +24,4 @@ enum class WriteEnd : std::uint8_t { all, cut_short, failed };
 // Writes to `descriptor` (standard output or error).
 WriteEnd write_bounded(int descriptor, std::string_view bytes, const WriteBounds& bounds);
 
-std::int64_t monotonic_ms();
-
 }  // namespace korvel::platform

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/faults/sigaction_fault.h"
 #include "platform/frames/frame_clock.h"
+#include "platform/frames/monotonic_clock.h"
 #include "platform/linux/chosen_display.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/display_choice.h"
@@ -30,16 +32,11 @@ namespace {
 
 volatile std::sig_atomic_t chosen = static_cast<std::sig_atomic_t>(ChosenDisplay::none);
 FrameClock frame_clock;
+SigactionFault divide_fault_handler;
 
 // How long a wait for a key sleeps before it looks again, when nothing wakes
 // it sooner: a window event SDL queued without the connection stirring.
 constexpr int wait_slice_ms = 250;
-
-std::int64_t monotonic_us() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 // Sleeps until `wake_us` on the monotonic clock, or until a termination
 // signal arrives.
@@ -60,16 +57,22 @@ void sleep_until(std::int64_t wake_us) {
 // Opens the first display that can show the picture, in the order the
 // options allow: a window given by a screen locker; else the Wayland window
 // on the compositor WAYLAND_DISPLAY names (unless SDL_VIDEODRIVER chooses
-// another driver), else the SDL window on a display server; else (or with
-// --terminal) the terminal's own graphics.
+// another driver), else the SDL window on the X server DISPLAY names; else
+// (or with --terminal) the terminal's own graphics. A compositor that does
+// not work gives way as a missing one does; a termination signal while one
+// is tried ends the choice.
 ChosenDisplay open_display(const LaunchOptions& options, const std::uint8_t* pixels, const Rgb6* palette) {
     if (into_given_window(options)) {
         return open_given_window(options.window_id, pixels, palette) ? ChosenDisplay::given_window
                                                                      : ChosenDisplay::none;
     }
-    if (!options.terminal && wants_native_wayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER")) &&
-        open_wayland(pixels, palette)) {
-        return ChosenDisplay::wayland;
+    if (!options.terminal && wants_native_wayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"))) {
+        if (open_wayland(pixels, palette)) {
+            return ChosenDisplay::wayland;
+        }
+        if (termination_signal() != 0) {
+            return ChosenDisplay::none;
+        }
     }
     if (!options.terminal && open_window(pixels, palette)) {
         if (window_refused()) {
@@ -260,6 +263,9 @@ void restore_system_settings() {
     restore_terminal();
     restore_signals();
 }
+
+void catch_divide_fault(SignalHandler handler) { catch_by_sigaction(divide_fault_handler, handler); }
+void release_divide_fault() { release_by_sigaction(divide_fault_handler); }
 
 // --- the picture ----------------------------------------------------------
 

@@ -12,8 +12,10 @@ set(node_test_options -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sD
 set(unit_dir ${PROJECT_SOURCE_DIR}/tests/unit)
 add_executable(korvel_unit_tests_node
   ${unit_dir}/chance_test.cpp
+  ${unit_dir}/fatal_report_test.cpp
   ${unit_dir}/keyboard_test.cpp
   ${unit_dir}/picture_changes_test.cpp
+  ${unit_dir}/run_test.cpp
   ${unit_dir}/screen_test.cpp
   ${unit_dir}/show_test.cpp
   node_tests/page_tables_test.cpp

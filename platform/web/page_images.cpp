@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "services/run.h"
 #include "services/screen.h"
 #include "show/show.h"
 #include "tools/icons/icon_pixels.h"
@@ -59,15 +60,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const korvel::icons::Pixels picture = recorded_picture();
-    std::vector<std::uint8_t> preview(picture.size() * 4);
-    for (std::size_t i = 0; i < picture.size(); ++i) {
-        const korvel::PaletteEntry entry = korvel::screen_state().palette.at(picture[i] & 15U);
-        preview[i * 4] = korvel::level_8bit(entry.red);
-        preview[i * 4 + 1] = korvel::level_8bit(entry.green);
-        preview[i * 4 + 2] = korvel::level_8bit(entry.blue);
-        preview[i * 4 + 3] = 255;
-    }
-    bool good = write_rgba(folder + "/preview.rgba", width, height, preview);
+    bool good = write_rgba(folder + "/preview.rgba", width, height, korvel::icons::picture_rgba(picture));
     for (const int size : icon_sizes) {
         good = good && write_rgba(folder + "/korvel-" + std::to_string(size) + ".rgba", size, size,
                                   korvel::icons::icon_rgba(picture, size));

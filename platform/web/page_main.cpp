@@ -1,7 +1,7 @@
 // korvel in a web page: the page's keys are listened to from the start, then
 // the show runs as the desktop program runs it.
 #include "platform/web/page.h"
-#include "services/screen.h"
+#include "services/run.h"
 #include "show/show.h"
 
 int main() {

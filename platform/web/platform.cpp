@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/faults/sigaction_fault.h"
 #include "platform/keys/key_queue.h"
 #include "platform/web/page.h"
 #include "platform/web/page_keys.h"
@@ -17,6 +18,7 @@ namespace korvel::platform {
 namespace {
 
 PageState the_page;
+SigactionFault divide_fault_handler;
 
 // Most runs of changed tiles put into the canvas one by one in a frame;
 // more are put as one rectangle around them all.
@@ -60,6 +62,9 @@ bool output_is_console() { return true; }
 // The page has no signal keys: Ctrl+C is a key like any other.
 void quiet_interrupt_keys() {}
 void restore_system_settings() {}
+
+void catch_divide_fault(SignalHandler handler) { catch_by_sigaction(divide_fault_handler, handler); }
+void release_divide_fault() { release_by_sigaction(divide_fault_handler); }
 
 // --- the picture ----------------------------------------------------------
 

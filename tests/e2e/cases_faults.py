@@ -7,7 +7,6 @@ import ctypes
 import fcntl
 import os
 import re
-import select
 import signal
 import subprocess
 import termios
@@ -16,7 +15,7 @@ import time
 
 import e2e_checks
 from e2e_checks import PROMPT, case, check, check_ended, check_terminal_restored, shown_window
-from korvel_e2e import find_window, Korvel, no_display_env, press_keys, process_state, report_pattern, wait_until, Xvfb
+from korvel_e2e import find_window, Korvel, OnPseudoTerminal, no_display_env, press_keys, process_state, report_pattern, wait_until, Xvfb
 
 REPORT_5 = report_pattern(b"Illegal function call")
 
@@ -187,38 +186,25 @@ def library_chatter_stays_off_the_terminal(binary):
 
 # --- started in the background ----------------------------------------------------
 
-class InteractiveShell:
+class InteractiveShell(OnPseudoTerminal):
     """bash with job control, on a pseudo-terminal that is its controlling
     terminal, as a person's shell is."""
 
     PS1 = "shell-ready$ "
 
     def __init__(self, env):
-        self.master, self.slave = os.openpty()
+        self._open_terminal()
         env = dict(env, PS1=self.PS1, TERM="dumb", HISTFILE=os.devnull)
-        slave = self.slave
         self._output = bytearray()
         self._lock = threading.Lock()
-
-        def controlling_terminal():
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-        self.proc = subprocess.Popen(["bash", "--norc", "--noprofile", "-i"], stdin=slave, stdout=slave,
-                                     stderr=slave, env=env, preexec_fn=controlling_terminal)
-        threading.Thread(target=self._read, daemon=True).start()
+        self.proc = subprocess.Popen(["bash", "--norc", "--noprofile", "-i"], stdin=self.slave, stdout=self.slave,
+                                     stderr=self.slave, env=env, preexec_fn=self.controlling_terminal)
+        self._read_with(self._keep)
         check(self.wait_for(re.escape(self.PS1.encode())), "no shell prompt: %r" % self.output())
 
-    def _read(self):
-        while True:
-            try:
-                ready = select.select([self.master], [], [], 1)[0]
-                chunk = os.read(self.master, 4096) if ready else b""
-            except OSError:
-                return
-            if ready and not chunk:
-                return
-            with self._lock:
-                self._output += chunk
+    def _keep(self, chunk):
+        with self._lock:
+            self._output += chunk
 
     def output(self):
         with self._lock:
@@ -227,18 +213,11 @@ class InteractiveShell:
     def wait_for(self, pattern, timeout=20, after=0):
         return wait_until(lambda: re.search(pattern, self.output()[after:]), timeout)
 
-    def type(self, text):
-        os.write(self.master, text)
-
-    def stty(self):
-        return subprocess.run(["stty", "-g"], stdin=self.slave, capture_output=True, check=True).stdout
-
     def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        for fd in (self.slave, self.master):
-            os.close(fd)
+        self._close_terminal()
 
 
 def started_in_background(shell, binary):

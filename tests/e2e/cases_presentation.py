@@ -40,14 +40,15 @@ def fixed_clock(binary, env):
     return env
 
 
-def frame_pictures(binary, first_s, last_s):
+def frame_pictures(binary, first_s, last_s, passes=1):
     """The pictures presented at the frame boundaries from `first_s` to
-    `last_s` of virtual time: {frame: 640 x 480 colour indices}."""
+    `last_s` of virtual time, in a run of `passes` passes: {frame: 640 x 480
+    colour indices}."""
     tool = os.path.join(build_dir(binary), "tests", "korvel_frame_pictures")
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "frames")
-        subprocess.run([tool, CLOCK, str(int(first_s * 1000)), str(int(last_s * 1000)), path], check=True,
-                       timeout=120)
+        subprocess.run([tool, CLOCK, str(int(first_s * 1000)), str(int(last_s * 1000)), path, str(passes)],
+                       check=True, timeout=120)
         with open(path, "rb") as frames:
             data = frames.read()
     pictures = {}

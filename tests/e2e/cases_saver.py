@@ -346,6 +346,102 @@ def screen_locker_runs_the_show_in_its_window(binary):
                 os.kill(pid, signal.SIGKILL)
 
 
+def installed_for_nobody(binary, home):
+    """Installs the build under `home`/.local as the README's ~/.local route
+    does and gives `home` to the unprivileged user when the cases run as
+    root; the installed korvel and the prefix."""
+    build = os.path.dirname(os.path.dirname(os.path.abspath(binary)))
+    local = os.path.join(home, ".local")
+    subprocess.run(["cmake", "--install", build, "--prefix", local], check=True, capture_output=True, timeout=60)
+    os.chmod(home, 0o755)
+    if os.getuid() == 0:
+        nobody = pwd.getpwnam("nobody")
+        for folder, _, names in os.walk(home):
+            for path in [folder] + [os.path.join(folder, name) for name in names]:
+                os.lchown(path, nobody.pw_uid, nobody.pw_gid)
+    return os.path.realpath(os.path.join(local, "bin", "korvel")), local
+
+
+def secure_locker_shows_the_show(binary, home, env, installed):
+    """Locks the screen with the real xsecurelock as the unprivileged user
+    (its environment `env` naming the saver), and checks that the korvel it
+    runs shows one of the show's frames exactly over the whole screen, and
+    that a key and a granted password end the locker, korvel with it."""
+    from cases_presentation import check_picture_is_a_frame, fixed_clock
+    # The password prompt's module, standing in for a user who typed the
+    # right password: it grants the unlock at once.
+    granted = os.path.join(home, "auth_granted")  # xsecurelock takes only names that start with auth_
+    with open(granted, "w") as script:
+        script.write("#!/bin/sh\nexit 0\n")
+    os.chmod(granted, 0o755)
+    env = dict(fixed_clock(binary, env), HOME=home, XSECURELOCK_AUTH=granted, XSECURELOCK_SAVER="saver_xscreensaver")
+    as_user = UNPRIVILEGED if os.getuid() == 0 else []
+    log_path = os.path.join(home, "xsecurelock.log")
+    with open(log_path, "w+") as log:
+        locker = subprocess.Popen(as_user + ["xsecurelock"], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                  stderr=log, start_new_session=True)
+        try:
+            pids = wait_until(lambda: korvel_processes(installed), ENDS_SOON, interval=0.05)
+            started = time.monotonic()
+            log.seek(0)
+            check(pids, "xsecurelock started no korvel (status %r); it said:\n%s" % (locker.poll(), log.read()[-1500:]))
+            if as_user:
+                owner = os.stat("/proc/%d" % pids[0]).st_uid
+                check(owner == pwd.getpwnam("nobody").pw_uid, "korvel runs as uid %d" % owner)
+            root = str(xdisplay.Display(env["DISPLAY"]).screen().root.id)
+            # The locker's window covers the screen, 1280 x 1024: scale 2.
+            wrong = wait_for_picture(env, root, (0, 32, 1280, 992), 2)
+            check(wrong is None, "the locker's window: %s" % wrong)
+            # Held still, the picture is one the show presents at that time.
+            os.kill(pids[0], signal.SIGSTOP)
+            try:
+                time.sleep(0.2)
+                around = time.monotonic() - started
+                check_picture_is_a_frame(binary, Screenshot(env, root), 0, 32, 2, {}, around)
+            finally:
+                os.kill(pids[0], signal.SIGCONT)
+            subprocess.run(["xdotool", "key", "space"], env=env, check=True, timeout=20)
+            code = ended(locker, ENDS_SOON)
+            log.seek(0)
+            check(code == 0, "xsecurelock after the unlock: status %r; it said:\n%s" % (code, log.read()[-1500:]))
+            began = time.monotonic()
+            gone = wait_until(lambda: not korvel_processes(installed), 2.0, interval=0.02)
+            check(gone, "korvel still runs %.2f s after the unlock" % (time.monotonic() - began))
+        finally:
+            if locker.poll() is None:
+                os.killpg(locker.pid, signal.SIGKILL)
+                locker.wait()
+            for pid in korvel_processes(installed):
+                os.kill(pid, signal.SIGKILL)
+
+
+@case
+def secure_locker_runs_the_mode_picked_for_xscreensaver(binary):
+    # xsecurelock's saver_xscreensaver runs the mode ~/.xscreensaver picks
+    # (mode one, the selected entry of its list), from the folder of
+    # xscreensaver's modes that XSECURELOCK_XSCREENSAVER_PATH names: its
+    # default, /usr/lib/xscreensaver, is not where Debian 12 has them.
+    with tempfile.TemporaryDirectory(prefix="korvel-xsecurelock-") as home, Xvfb() as x:
+        with open(os.path.join(home, ".xscreensaver"), "w") as settings:
+            settings.write("mode: one\nselected: 1\nprograms: \\\n  \"Deco\"  deco --root  \\n\\\n"
+                           "  \"Korvel\"  korvel --root  \\n\\\n\n")
+        installed, local = installed_for_nobody(binary, home)
+        modes = os.path.join(local, "libexec", "xscreensaver")
+        secure_locker_shows_the_show(binary, home, dict(x.env, XSECURELOCK_XSCREENSAVER_PATH=modes), installed)
+
+
+@case
+def secure_locker_runs_korvel_from_a_folder_of_its_own(binary):
+    # Without ~/.xscreensaver it runs one of the modes in the folder at
+    # random; a folder that holds korvel alone makes that korvel.
+    with tempfile.TemporaryDirectory(prefix="korvel-xsecurelock-") as home, Xvfb() as x:
+        saver = os.path.join(home, ".local", "share", "korvel-saver")
+        os.makedirs(saver)
+        os.symlink("../../bin/korvel", os.path.join(saver, "korvel"))
+        installed, _ = installed_for_nobody(binary, home)
+        secure_locker_shows_the_show(binary, home, dict(x.env, XSECURELOCK_XSCREENSAVER_PATH=saver), installed)
+
+
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 
 
@@ -365,19 +461,10 @@ def readme_screensaver_steps_work_with_the_daemon(binary):
     # ~/.xscreensaver: installed under the prefix, the README's commands run
     # as written, the daemon started with ~/.local/bin on its PATH (as
     # Debian's ~/.profile puts it), and the mode selected as the README says.
-    build = os.path.dirname(os.path.dirname(os.path.abspath(binary)))
     commands = readme_locker_commands()
     with tempfile.TemporaryDirectory(prefix="korvel-readme-") as home, Xvfb() as x:
-        os.chmod(home, 0o755)
-        local = os.path.join(home, ".local")
-        subprocess.run(["cmake", "--install", build, "--prefix", local], check=True, capture_output=True,
-                       timeout=60)
+        installed, local = installed_for_nobody(binary, home)
         as_user = UNPRIVILEGED if os.getuid() == 0 else []
-        if as_user:
-            nobody = pwd.getpwnam("nobody")
-            for folder, _, names in os.walk(home):
-                for path in [folder] + [os.path.join(folder, name) for name in names]:
-                    os.lchown(path, nobody.pw_uid, nobody.pw_gid)
         env = dict(x.env, HOME=home, PATH=os.path.join(local, "bin") + ":/usr/bin:/bin")
         settings = os.path.join(home, ".xscreensaver")
         for command in commands + commands:  # a second time changes nothing
@@ -394,7 +481,6 @@ def readme_screensaver_steps_work_with_the_daemon(binary):
         daemon = subprocess.Popen(as_user + ["xscreensaver", "--no-splash", "--verbose", "--log", log], env=env,
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   start_new_session=True)
-        installed = os.path.join(local, "bin", "korvel")
         # Where the package is installed too, the daemon finds its link among
         # the system's modes before it looks on PATH: then that one runs.
         packaged = "/usr/libexec/xscreensaver/korvel"

@@ -10,6 +10,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import e2e_checks
@@ -64,13 +65,36 @@ def check_clean(term):
     check(not term.drawn_outside, "drawn outside the picture's place: %r" % term.drawn_outside[:3])
 
 
-def run_to_the_first_poll(binary, persona, **options):
+def written_in(path):
+    """What a file holds, without the white space around it; None while it
+    is not there."""
+    try:
+        with open(path) as done:
+            return done.read().strip()
+    except OSError:
+        return None
+
+
+def type_once_frames_come(term, data):
+    """Types `data` into the played terminal once frames come, as long as
+    the program takes to read it, before the first bouncer poll."""
+    check(wait_until(lambda: term.round_trips > 3, ENDS_SOON), "no frames")
+    typing = threading.Thread(target=term.type, args=(data,), daemon=True)
+    typing.start()
+    typing.join(e2e_checks.TIMING.first_poll)
+    check(not typing.is_alive(), "what was typed was not read")
+
+
+def run_to_the_first_poll(binary, persona, typed_during=b"", left=b"q", **options):
     """One run that ends at the first bouncer poll on a key typed while the
-    queries are answered (a second key stays for the shell); returns the
-    played terminal, after its checks."""
+    queries are answered (a second key stays for the shell; `typed_during`,
+    typed once frames come, must not: `left` is what the shell gets);
+    returns the played terminal, after its checks."""
     expected = recorded_picture()
     with PlayedTerminal(binary, persona, env=shim_env(binary), typed_before_answers=b"k",
                         typed_after_answers=b"q", controlling=True, **options) as term:
+        if typed_during:
+            type_once_frames_come(term, typed_during)
         check_ended(term, 0, within=e2e_checks.TIMING.first_poll + ENDS_SOON)
         check_clean(term)
         check(term.queries[:1] == ["graphics"] and "device attributes" in term.queries,
@@ -83,7 +107,7 @@ def run_to_the_first_poll(binary, persona, **options):
         check(term.text_rows() == {}, "text on the screen: %r" % term.text_rows())
         check_given_back(term)
         waiting = term.pending_input()
-        check(waiting == b"q", "left in the terminal for the shell: %r (expected the second key alone)" % waiting)
+        check(waiting == left, "left in the terminal for the shell: %r (expected %r)" % (waiting[:100], left))
         return term
 
 
@@ -304,23 +328,24 @@ def xterm_shows_the_picture_at_its_place(binary):
 def xterm_as_it_comes_at_200_by_70_shows_the_whole_picture(binary):
     # xterm -ti vt340 with its own resources: images of at most 1000 x 1000,
     # and no answer to the question for that size. 200 x 70 cells of 8 x 16
-    # would hold scale 2, which xterm would drop (white holes over a
-    # picture of patches): the picture goes whole at scale 1, centred.
+    # hold scale 2, whose 1280 x 960 xterm would drop whole as one image
+    # (white holes over a picture of patches): it goes in pieces no larger,
+    # and shows whole, centred.
     xterm = ["xterm", "-ti", "vt340", "-fn", "8x16", "-geometry", "200x70"]
     run = XtermRun(binary, shim_env(binary), xterm=xterm, screen="1920x1200")
     try:
         window = run.window()
         persona = XTERM_NO_WINDOW_OPS.with_size(200, 70)
         scale, column, row = expected_placement(persona)
-        check((scale, column, row) == (1, 60, 19), "expected placement %r" % ((scale, column, row),))
+        check((scale, column, row) == (2, 20, 4), "expected placement %r" % ((scale, column, row),))
         left, top = XTERM_BORDER + column * 8, XTERM_BORDER + row * 16
-        right, bottom = left + 640, top + 480
+        right, bottom = left + 640 * scale, top + 480 * scale
         black = (0, 0, 0)
 
         def picture_shown():
             shot = Screenshot(run.x.env, window)
             inside = shot.colours(left, top, right, bottom)
-            drawn = len(inside) > 3 and inside[black] > 0.8 * 640 * 480
+            drawn = len(inside) > 3 and inside[black] > 0.8 * 640 * 480 * scale * scale
             return shot if drawn and run.status() is None else None
         shot = wait_until(picture_shown, ENDS_SOON + 5, interval=0.5)
         check(shot, "no whole picture in xterm (exit status %r)" % run.status())
@@ -394,14 +419,8 @@ def tmux_without_sixel_is_no_display(binary):
                                    text=True).stdout.strip()
             check(title == "title before", "the pane's title became %r" % title)
             subprocess.run([*tmux, "send-keys", "x"], env=env, check=True)
-
-            def status():
-                try:
-                    with open(status_file) as done:
-                        return done.read().strip()
-                except OSError:
-                    return None
-            check(wait_until(status, ENDS_SOON) == "255", "exit status %r" % status())
+            check(wait_until(lambda: written_in(status_file), ENDS_SOON) == "255", "exit status %r"
+                  % written_in(status_file))
         finally:
             subprocess.run([*tmux, "kill-server"], env=env, capture_output=True)
 
@@ -456,3 +475,41 @@ def kitty_takes_the_picture_and_its_edits(binary):
         finally:
             kitty.kill()
             kitty.wait()
+
+
+# --- GNU screen -------------------------------------------------------------------
+
+@case
+def screen_without_graphics_is_no_display(binary):
+    # GNU screen (detached, as a session on a server is) passes no graphics:
+    # its window says so before the report, and a key ends the run.
+    with tempfile.TemporaryDirectory() as folder:
+        status_file = os.path.join(folder, "status")
+        screen_dir = os.path.join(folder, "screens")
+        os.mkdir(screen_dir, 0o700)
+        env = no_display_env()
+        env.update(SCREENDIR=screen_dir, TERM="xterm-256color")
+        screen = ["screen", "-S", "korvel-case"]
+        subprocess.run([*screen, "-c", "/dev/null", "-dm", "sh", "-c", 'sleep 1; "$0"; echo $? >"$1"; sleep 60',
+                        binary, status_file], env=env, check=True, timeout=20)
+        try:
+            hardcopy = os.path.join(folder, "window")
+
+            def window():
+                subprocess.run([*screen, "-p", "0", "-X", "hardcopy", hardcopy], env=env, timeout=20)
+                try:
+                    with open(hardcopy, errors="replace") as shown:
+                        return shown.read()
+                except OSError:
+                    return ""
+            check(wait_until(lambda: "Hit any key to return to system" in window(), ENDS_SOON, interval=0.3),
+                  "no report in screen: %r" % window())
+            lines = [line for line in window().splitlines() if line.strip()]
+            check(len(lines) == 3 and lines[0] == "korvel: GNU screen passes no graphics through; run korvel outside "
+                  "screen" and re.fullmatch(r"Illegal function call in module KORVEL   at address "
+                                            r"[0-9A-F]{4}:[0-9A-F]{4}", lines[1]), "the window shows %r" % lines)
+            subprocess.run([*screen, "-p", "0", "-X", "stuff", "x"], env=env, check=True, timeout=20)
+            check(wait_until(lambda: written_in(status_file), ENDS_SOON) == "255", "exit status %r"
+                  % written_in(status_file))
+        finally:
+            subprocess.run([*screen, "-X", "quit"], env=env, capture_output=True, timeout=20)

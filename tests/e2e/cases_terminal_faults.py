@@ -170,7 +170,7 @@ def terminal_sent_on_in_the_background_writes_and_asks_nothing(binary):
     with PlayedTerminal("bash", XTERM_VT340, env=env, arguments=("--norc", "--noprofile", "-i"),
                         controlling=True) as term:
         check(wait_until(lambda: b"shell-ready$ " in term.output(), 10), "no shell prompt: %r" % term.output())
-        term.type(b"'%s' --terminal\n" % str(binary).encode())
+        term.type(b"TERM=xterm '%s' --terminal\n" % str(binary).encode())
         check(wait_until(lambda: term.round_trips > 5, ENDS_SOON), "no frames: %r" % term.output()[-300:])
         with open("/proc/%d/task/%d/children" % (term.proc.pid, term.proc.pid)) as children:
             pid = int(children.read().split()[0])  # the shell's one job

@@ -53,41 +53,52 @@ def check_quiet_end(run):
     check_terminal_restored(run)
 
 
-def check_exact_on(binary, compositor, freeze_at, shown):
+def check_exact_on(binary, compositor, freeze_at, shown, arguments=()):
     """Frozen by the report at `freeze_at`, the compositor's output shows
-    the picture of one frame boundary at its place, black around it."""
-    with compositor, korvel_on(compositor, binary) as run:
+    the picture of one frame boundary at its place, black around it in the
+    window."""
+    with compositor, korvel_on(compositor, binary, arguments=arguments) as run:
         shown(compositor, run)
         run.sleep_until(freeze_at)
         lines = frozen_by_report(None, run)
-        check_alone_at(binary, compositor, compositor.PLACE, lines, freeze_at)
+        if isinstance(compositor, Sway):
+            content = sway_content(compositor)
+            check_alone_at(binary, compositor, picture_place(content), lines, freeze_at, within=content)
+        else:
+            check_alone_at(binary, compositor, compositor.PLACE, lines, freeze_at)
         run.type(b"k")
         check_ended(run, 255)
 
 
-def check_alone_at(binary, compositor, place, lines, frozen_at, label=""):
+def check_alone_at(binary, compositor, place, lines, frozen_at, label="", within=None):
     """The compositor's output shows the picture of one frame boundary at
-    `place` (left, top, scale), black all around it."""
+    `place` (left, top, scale), black all around it in `within` (x, y,
+    width, height: the window's content; the whole output by default)."""
     shot = compositor.shot()
     check((shot.width, shot.height) == compositor.output, "%sscreenshot is %dx%d" % (label, shot.width, shot.height))
     left, top, size = place
     right, bottom = left + 640 * size, top + 480 * size
-    around = sum(1 for y, row in enumerate(shot.rows) for x, value in enumerate(row)
+    x0, y0, width, height = within or (0, 0, shot.width, shot.height)
+    around = sum(1 for y in range(y0, y0 + height) for x, value in enumerate(shot.rows[y][x0:x0 + width], x0)
                  if value & 0xFFFFFF and not (left <= x < right and top <= y < bottom))
     check(around == 0, "%s%d pixels around the picture are not black" % (label, around))
     check_picture_is_a_frame(binary, shot, left, top, size, lines, frozen_at)
 
 
-def check_exact_at(binary, scale, freeze_at):
-    check_exact_on(binary, Sway(scale), freeze_at, shown_on)
+def check_exact_at(binary, scale, freeze_at, arguments):
+    check_exact_on(binary, Sway(scale), freeze_at, shown_on, arguments)
 
 
 # Whole scales through the buffer scale, fractional ones through a viewport
 # from a buffer of the output's own pixels; frozen in the bloom, or in the
-# wipe, where large outlines change few pixels each.
-for _scale, _freeze_at in (("1", 3.0), ("2", 3.0), ("1.25", 3.0), ("1.5", WIPE_MIDDLE)):
-    def _exact(binary, scale=_scale, freeze_at=_freeze_at):
-        check_exact_at(binary, scale, freeze_at)
+# wipe, where large outlines change few pixels each. With sway's title bar
+# the window sits at a fractional physical place at a fractional scale (25
+# logical pixels down are 37.5 at 1.5), which no client can change: there
+# the picture is exact full screen.
+for _scale, _freeze_at, _arguments in (("1", 3.0, ()), ("2", 3.0, ()), ("1.25", 3.0, ("--fullscreen",)),
+                                       ("1.5", WIPE_MIDDLE, ("--fullscreen",))):
+    def _exact(binary, scale=_scale, freeze_at=_freeze_at, arguments=_arguments):
+        check_exact_at(binary, scale, freeze_at, arguments)
     _exact.__name__ = "wayland_exact_at_output_scale_" + _scale.replace(".", "_")
     case(_exact)
 
@@ -108,26 +119,44 @@ def korvel_node(sway):
 
 
 def korvel_rect(sway):
-    """The window's place on the output in logical pixels (x, y, width,
-    height), from sway's tree."""
+    """The window's content on the output in logical pixels (x, y, width,
+    height), from sway's tree: below its title bar, inside its borders."""
     found = korvel_node(sway)
-    return tuple(found["rect"][name] for name in ("x", "y", "width", "height"))
+    outer, inner = found["rect"], found["window_rect"]
+    return outer["x"] + inner["x"], outer["y"] + inner["y"], inner["width"], inner["height"]
+
+
+def sway_content(sway):
+    """The window's content in the output's pixels, at a whole scale (full
+    screen, at any)."""
+    return tuple(round(value * float(sway.scale)) for value in korvel_rect(sway))
+
+
+def picture_place(content, most_scale=0):
+    """Where korvel puts the picture in a window's content (x, y, width,
+    height in pixels): its largest whole scale (at most `most_scale`),
+    centred."""
+    x, y, width, height = content
+    size = max(1, min(width // 640, height // 480))
+    size = min(size, most_scale) if most_scale else size
+    return x + (width - 640 * size) // 2, y + (height - 480 * size) // 2, size
 
 
 @case
 def wayland_scale_and_full_screen_from_the_command_line(binary):
-    # On 1920 x 1080 at output scale 1 the window fills the output and the
-    # picture is at 2 in its middle: --scale 1 keeps it at 1 there.
+    # On 1920 x 1080 at output scale 1 the window fills the output but for
+    # sway's title bar and borders, and the picture is at 2 in its middle:
+    # --scale 1 keeps it at 1 there.
     # --fullscreen has sway make the window full screen from its first
     # frame, and Alt+Enter then leaves it; --scale keeps the picture at its
     # size there too.
     rows = [
-        (("--scale", "1"), (640, 300, 1)),
-        (("--fullscreen",), Sway.PLACE),
-        (("--fullscreen", "--scale=1"), (640, 300, 1)),
+        (("--scale", "1"), 1),
+        (("--fullscreen",), 0),
+        (("--fullscreen", "--scale=1"), 1),
     ]
     with Sway(1) as sway:
-        for arguments, place in rows:
+        for arguments, most_scale in rows:
             label = " ".join(arguments) + ": "
             full = "--fullscreen" in arguments
             with korvel_on(sway, binary, arguments=arguments) as run:
@@ -137,7 +166,10 @@ def wayland_scale_and_full_screen_from_the_command_line(binary):
                 run.sleep_until(2.0)
                 frozen_at = run.elapsed()
                 lines = frozen_by_report(None, run)
-                check_alone_at(binary, sway, place, lines, frozen_at, label)
+                content = sway_content(sway)
+                place = picture_place(content, most_scale)
+                check(not full or content == (0, 0) + OUTPUT, "%sfull screen in %r" % (label, content))
+                check_alone_at(binary, sway, place, lines, frozen_at, label, within=content)
                 if full:
                     sway.type_key("-M", "alt", "-k", "Return", "-m", "alt")
                     check(wait_until(lambda: korvel_node(sway)["fullscreen_mode"] == 0, 5, interval=0.1),
@@ -150,24 +182,24 @@ def wayland_scale_and_full_screen_from_the_command_line(binary):
 
 @case
 def wayland_resized_window_shows_the_picture_again(binary):
-    # Floating and resized at scale 2 to 700 x 500 (1400 x 1000 pixels): new
-    # buffers, the picture at 2 in the middle of them.
+    # Floating and resized at scale 2 to 700 x 530 with the title bar and
+    # borders (about 1400 x 1000 pixels of content): new buffers, the picture
+    # at 2 in the middle of them.
     with Sway(2) as sway, korvel_on(sway, binary) as run:
         shown_on(sway, run)
         run.sleep_until(2.0)
-        sway.run("swaymsg", "[app_id=korvel] floating enable, resize set 700 500")
-        check(wait_until(lambda: korvel_rect(sway)[2:] == (700, 500), 5, interval=0.1),
-              "the window is %dx%d" % korvel_rect(sway)[2:])
+        before = korvel_rect(sway)
+        sway.run("swaymsg", "[app_id=korvel] floating enable, resize set 700 530")
+        check(wait_until(lambda: korvel_node(sway)["rect"]["width"] == 700, 5, interval=0.1),
+              "the window is %r, was %r" % (korvel_rect(sway), before))
         time.sleep(0.5)
         frozen_at = run.elapsed()
         lines = frozen_by_report(None, run)
-        x, y, width, height = (2 * value for value in korvel_rect(sway))
-        shot = sway.shot()
-        left, top = x + (width - 1280) // 2, y + (height - 960) // 2
-        around = sum(1 for row_y in range(y, y + height) for column in range(x, x + width)
-                     if shot.rows[row_y][column] and not (left <= column < left + 1280 and top <= row_y < top + 960))
-        check(around == 0, "%d pixels of the window around the picture are not black" % around)
-        check_picture_is_a_frame(binary, shot, left, top, 2, lines, frozen_at)
+        content = sway_content(sway)
+        place = picture_place(content)
+        check(place[2] == 2 and content[2:] != tuple(2 * value for value in before[2:]),
+              "the picture at %r in %r" % (place, content))
+        check_alone_at(binary, sway, place, lines, frozen_at, within=content)
         run.type(b"k")
         check_ended(run, 255)
 

@@ -9,15 +9,22 @@ user runs:
 - weston with its X11 back end on an Xvfb of its own (pixman, kiosk shell:
   every window fills the output), one output of 1280 x 720 logical pixels at
   a whole scale; the output is weston's X window, so xwd takes its pixels
-  and xdotool types into it."""
+  and xdotool types into it;
+- GNOME's mutter nested, and KDE's kwin in a window of an X server, each on
+  an Xvfb of its own with a session bus of its own;
+- a socket where a compositor would be that does not work (closes, sends
+  garbage, says nothing), and sway stopped once started."""
 
 import glob
 import os
 import pwd
 import re
 import shutil
+import signal
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 from korvel_e2e import Screenshot, Xvfb, press_keys, wait_until
@@ -103,7 +110,7 @@ class Sway(PrivateRuntime):
         config = os.path.join(self.folder, "config")
         with open(config, "w") as text:
             text.write("output HEADLESS-1 mode %dx%d scale %s\n" % (OUTPUT[0], OUTPUT[1], self.scale))
-            text.write("default_border none\nfocus_follows_mouse no\n")
+            text.write("focus_follows_mouse no\n")
             text.write("xwayland %s\n" % ("force" if self.xwayland else "disable"))
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
                     "XDG_RUNTIME_DIR": self.folder, "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
@@ -148,7 +155,8 @@ class Sway(PrivateRuntime):
 class Weston(PrivateRuntime):
     LOGICAL = (1280, 720)
 
-    def __init__(self, scale, xwayland=False, headless=False, desktop=False):
+    def __init__(self, scale, xwayland=False, headless=False, desktop=False, logical=None):
+        self.LOGICAL = logical or self.LOGICAL
         self.scale = scale
         self.desktop = desktop  # its desktop shell, windows with libdecor's decorations, not the kiosk's
         self.xwayland = xwayland  # weston's Xwayland, for korvel's X window beside its own
@@ -209,6 +217,126 @@ class Weston(PrivateRuntime):
             self.x.__exit__()
 
 
+class NestedDesktop(PrivateRuntime):
+    """A desktop's compositor nested in an X window of an Xvfb of its own,
+    which shows its one output of 1920 x 1080 (xwd takes its pixels, xdotool
+    types into it), with a session bus of its own as a desktop has."""
+
+    output = OUTPUT
+    NAME = None  # how the output window's name begins
+
+    def command(self, display):
+        raise NotImplementedError
+
+    def __enter__(self):
+        self._make_folder()
+        self.x = Xvfb("%dx%d" % OUTPUT).__enter__()
+        self.bus = "unix:path=" + os.path.join(self.folder, "bus")
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
+                    "XDG_RUNTIME_DIR": self.folder, "LANG": "C.UTF-8", "DBUS_SESSION_BUS_ADDRESS": self.bus}
+        self.bus_proc = subprocess.Popen(_as_user() + ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                                       "--address=" + self.bus], env=self.env,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL, start_new_session=True)
+        self.log = open(os.path.join(self.folder, "compositor.log"), "w")
+        self.proc = subprocess.Popen(_as_user() + self.command(self.x.display), env=dict(self.env, DISPLAY=self.x.display),
+                                     stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, start_new_session=True)
+        self.window = wait_until(lambda: self._output_window(), 20, interval=0.1)
+        if not self._wait_for_socket() or not self.window:
+            self.log.flush()
+            with open(self.log.name) as told:
+                said = told.read()[-1000:]
+            self.__exit__()
+            raise RuntimeError("%s did not start: %s" % (type(self).__name__, said))
+        self.env["WAYLAND_DISPLAY"] = "wayland-1"
+        if not wait_until(self.ready, 20, interval=0.1):
+            self.__exit__()
+            raise RuntimeError("%s is not ready" % type(self).__name__)
+        return self
+
+    def ready(self):
+        return True
+
+    def _output_window(self):
+        # xwininfo, not xdotool: mutter names its window by _NET_WM_NAME alone.
+        listed = subprocess.run(["xwininfo", "-root", "-children"], env=self.x.env, capture_output=True, text=True)
+        found = re.search(r'^\s*(0x[0-9a-f]+) "%s' % self.NAME, listed.stdout, re.M)
+        return found.group(1) if found else None
+
+    def shot(self):
+        """The output's pixels, from the compositor's X window."""
+        return Screenshot(self.x.env, self.window)
+
+    def press(self, *keys):
+        press_keys(self.x.env, self.window, *keys)
+
+    def __exit__(self, *exc):
+        self._stop()
+        if self.bus_proc.poll() is None:
+            self.bus_proc.terminate()
+            self.bus_proc.wait(10)
+        self.x.__exit__()
+
+
+class Mutter(NestedDesktop):
+    """GNOME's compositor, nested: a Wayland display server alone (no X
+    clients), decorations left to the clients (libdecor's)."""
+
+    NAME = 'mutter"'
+
+    def command(self, display):
+        self.env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = "%dx%d" % OUTPUT
+        return ["mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=wayland-1"]
+
+
+class KWin(NestedDesktop):
+    """KDE's compositor in a window of an X server (--x11-display), without
+    Plasma: no wallpaper (the desktop is black) and no decoration theme, so
+    windows are found through its scripting, not by their looks. Run from a
+    copy: Debian's binary carries a file capability that a container's
+    bounding set refuses."""
+
+    NAME = "KDE Wayland Compositor"
+
+    def command(self, display):
+        self.env["QT_LOGGING_RULES"] = "kwin_scripting=true;js=true"  # a script's print() into the log
+        return [self.copy("/usr/bin/kwin_wayland"), "--x11-display", display, "--socket", "wayland-1",
+                "--width", str(OUTPUT[0]), "--height", str(OUTPUT[1])]
+
+    def ready(self):
+        # Its scripting, which the cases ask where windows are.
+        return self.run("dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+                        "org.freedesktop.DBus.Introspectable.Introspect").returncode == 0
+
+    def windows(self):
+        """Each window kwin has: (resource class, x, y, width, height, full
+        screen), from a script it runs."""
+        self.queries = getattr(self, "queries", 0) + 1
+        mark = "korvel-query-%d" % self.queries
+        script = os.path.join(self.folder, mark + ".js")
+        with open(script, "w") as text:
+            text.write('workspace.clientList().forEach(function (c) { var g = c.frameGeometry; print("%s " + '
+                       'c.resourceClass + " " + g.x + " " + g.y + " " + g.width + " " + g.height + " " + '
+                       'c.fullScreen); });\n' % mark)
+        os.chmod(script, 0o644)
+        loaded = self.run("dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+                          "org.kde.kwin.Scripting.loadScript", "string:" + script, "string:" + mark)
+        number = re.search(rb"int32 (\d+)", loaded.stdout)
+        if not number:
+            raise RuntimeError("kwin took no script: %r" % loaded.stderr)
+        self.run("dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/" + number.group(1).decode(),
+                 "org.kde.kwin.Script.run")
+        found = []
+
+        def told():
+            self.log.flush()
+            with open(self.log.name) as text:
+                found[:] = re.findall(r"%s (\S+) (-?\d+) (-?\d+) (\d+) (\d+) (\w+)" % mark, text.read())
+            return found
+        wait_until(told, 5, interval=0.05)
+        return [(name, int(x), int(y), int(w), int(h), full == "true") for name, x, y, w, h, full in found]
+
+
 class GrimShot(Screenshot):
     """A binary PPM from grim, as a Screenshot: rows of 0xRRGGBB values."""
 
@@ -234,3 +362,87 @@ class GrimShot(Screenshot):
         for y in range(self.height):
             row = pixels[y * stride:(y + 1) * stride]
             self.rows.append(tuple(int.from_bytes(row[x:x + 3], "big") for x in range(0, stride, 3)))
+
+
+class BrokenCompositor:
+    """A socket where a compositor would be that does not work: it accepts
+    each client and then closes at once ("closes"), sends bytes that are not
+    the Wayland protocol ("sends_garbage"), or says nothing at all
+    ("says_nothing"). Its
+    own runtime directory, served by a thread of the test."""
+
+    # An event for wl_display (object 1) that it does not have (opcode 7,
+    # 8 bytes long), then text: a client can read it only as a broken
+    # protocol.
+    GARBAGE = b"\x01\x00\x00\x00\x07\x00\x08\x00" + b"not a compositor\n" * 8
+
+    def __init__(self, kind):
+        self.kind = kind
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="korvel-broken-")
+        os.chmod(self.folder, 0o700)
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(os.path.join(self.folder, "wayland-1"))
+        self.listener.listen(8)
+        self.clients = []
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+        self.env = {"XDG_RUNTIME_DIR": self.folder, "WAYLAND_DISPLAY": "wayland-1"}
+        return self
+
+    def copy(self, path):
+        return path  # korvel runs as the test's own user here
+
+    def as_user(self):
+        return []
+
+    def _serve(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return  # closed at the end
+            if self.kind == "closes":
+                client.close()
+                continue
+            if self.kind == "sends_garbage":
+                try:
+                    client.sendall(self.GARBAGE)
+                except OSError:
+                    pass
+            self.clients.append(client)  # held open, answering nothing
+
+    def __exit__(self, *exc):
+        # shutdown wakes the thread's accept; close alone would not.
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.listener.close()
+        self.thread.join(5)
+        for client in self.clients:
+            client.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class StoppedSway(Sway):
+    """Headless sway stopped (SIGSTOP) once it has started: its socket takes
+    a client and nothing answers. Continued again before it is ended."""
+
+    def __init__(self):
+        super().__init__(1)
+
+    def __enter__(self):
+        super().__enter__()
+        # Once it answers: stopped while starting, it would not end at
+        # SIGTERM when continued.
+        if not wait_until(lambda: self.run("swaymsg", "-t", "get_version").returncode == 0, 20, interval=0.05):
+            self.__exit__()
+            raise RuntimeError("sway does not answer")
+        os.kill(self.proc.pid, signal.SIGSTOP)
+        return self
+
+    def __exit__(self, *exc):
+        os.kill(self.proc.pid, signal.SIGCONT)
+        super().__exit__(*exc)

@@ -9,7 +9,9 @@ from korvel_e2e import find_window
 ENDS_SOON = 15
 PROMPT = b"Hit any key to return to system"
 # What the program asks a terminal before it takes it for no display.
-TERMINAL_QUERIES = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[16t\x1b[?2;1S\x1b[c"
+TERMINAL_QUERIES = (b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b_Ga=t,i=32,s=1,v=1,f=24,t=d,q=2;AAAA\x1b\\"
+                    b"\x1b_Ga=f,i=32,r=1,x=0,y=0,s=1,v=1,f=24;AAAA\x1b\\\x1b_Ga=d,d=I,i=32,q=2\x1b\\"
+                    b"\x1b[14t\x1b[16t\x1b[?2;1S\x1b[c")
 # What it says on standard error, before the report, of a terminal that
 # answers none of them.
 NO_GRAPHICS_LINE = b"korvel: this terminal shows neither sixel nor kitty graphics\r\n"

@@ -4,6 +4,7 @@ virtual timing."""
 
 import collections
 import ctypes
+import fcntl
 import os
 import pty
 import random
@@ -15,7 +16,6 @@ import tempfile
 import termios
 import threading
 import time
-import tty
 import zlib
 
 # The 16 colours in 8-bit levels: each 6-bit level as level x 255 / 63.
@@ -83,7 +83,9 @@ def no_display_env():
     # tmux other questions.
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY", "TMUX", "TMUX_PANE"):
         env.pop(name, None)
-    if env.get("TERM", "").startswith(("screen", "tmux")):
+    # Nor a plain terminal's name (or none): a terminal so named is not
+    # asked for graphics.
+    if env.get("TERM", "dumb").startswith(("screen", "tmux", "dumb")) or not env.get("TERM"):
         env["TERM"] = "xterm-256color"
     return env
 
@@ -148,7 +150,94 @@ class Xvfb:
             self.kill()
 
 
-class Korvel:
+class OnPseudoTerminal:
+    """What a program under test on a pseudo-terminal shares: the terminal's
+    two sides, keys typed into it, its settings and what waits in it, a
+    reader of what the program writes that can pause as a stuck terminal
+    does, and the way to make it a session's controlling terminal."""
+
+    def _open_terminal(self, typed_before=b""):
+        self.master, self.slave = pty.openpty()
+        if typed_before:
+            os.write(self.master, typed_before)
+        self._reading = threading.Event()  # cleared: the terminal reads nothing, as a stuck one does
+        self._reading.set()
+        self._closing = False
+        self._reader = None
+
+    def _read_with(self, take):
+        """Reads what the program writes, each chunk to `take`, until the
+        terminal closes."""
+        def read():
+            while True:
+                self._reading.wait()
+                if self._closing:
+                    return
+                try:
+                    # Looks again now and then: another process may hold the
+                    # program's side open after it has gone.
+                    if not select.select([self.master], [], [], 0.5)[0]:
+                        continue
+                    chunk = os.read(self.master, 65536)
+                except (OSError, ValueError):
+                    return
+                if not chunk:
+                    return
+                take(chunk)
+        self._reader = threading.Thread(target=read, daemon=True)
+        self._reader.start()
+
+    def controlling_terminal(self):
+        """In a child before it runs: a session of its own whose
+        controlling terminal this is."""
+        os.setsid()
+        fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def stty(self):
+        return subprocess.run(["stty", "-g"], stdin=self.slave, capture_output=True, check=True).stdout
+
+    def pending_input(self):
+        """Bytes still waiting in the terminal for whoever reads it next."""
+        saved = termios.tcgetattr(self.slave)
+        attributes = termios.tcgetattr(self.slave)
+        attributes[3] &= ~(termios.ICANON | termios.ECHO)
+        attributes[6][termios.VMIN] = 0
+        attributes[6][termios.VTIME] = 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, attributes)  # not TCSAFLUSH: that would drop them
+        waiting = b""
+        try:
+            while select.select([self.slave], [], [], 0.2)[0]:
+                chunk = os.read(self.slave, 64)
+                if not chunk:
+                    break
+                waiting += chunk
+        finally:
+            termios.tcsetattr(self.slave, termios.TCSANOW, saved)
+        return waiting
+
+    def _close_terminal(self):
+        # The reader ends before the terminal's descriptors go: were it to
+        # read after, it would read whatever file next took their numbers.
+        if self.master is None:
+            return
+        self._closing = True
+        self._reading.set()
+        try:
+            os.close(self.slave)
+        except OSError:
+            pass
+        if self._reader is not None:
+            self._reader.join(5)
+        try:
+            os.close(self.master)
+        except OSError:
+            pass
+
+
+class Korvel(OnPseudoTerminal):
     """One run of the binary, on a pseudo-terminal (standard input, output and
     error) or with the given standard streams."""
 
@@ -159,9 +248,7 @@ class Korvel:
         self._output = bytearray()
         self._lock = threading.Lock()
         if terminal:
-            self.master, self.slave = pty.openpty()
-            if typed_before:
-                os.write(self.master, typed_before)
+            self._open_terminal(typed_before)
             self.stty_before = self.stty()
             stdin = stdout = self.slave
             stderr = self.slave if stderr is None else stderr
@@ -176,19 +263,11 @@ class Korvel:
         self.proc = subprocess.Popen([*as_user, str(binary), *arguments], stdin=stdin, stdout=stdout, stderr=stderr, env=env,
                                      **group)
         if terminal:
-            self._reader = threading.Thread(target=self._read_terminal, daemon=True)
-            self._reader.start()
+            self._read_with(self._keep)
 
-    def _read_terminal(self):
-        while True:
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:
-                return
-            if not chunk:
-                return
-            with self._lock:
-                self._output += chunk
+    def _keep(self, chunk):
+        with self._lock:
+            self._output += chunk
 
     def output(self):
         """What the program wrote to the terminal, its line ends as written
@@ -198,24 +277,6 @@ class Korvel:
 
     def wait_for_output(self, pattern, timeout=30):
         return wait_until(lambda: re.search(pattern, self.output()), timeout)
-
-    def type(self, data):
-        os.write(self.master, data)
-
-    def stty(self):
-        return subprocess.run(["stty", "-g"], stdin=self.slave, capture_output=True, check=True).stdout
-
-    def pending_input(self):
-        """Bytes still waiting in the terminal for whoever reads it next."""
-        saved = termios.tcgetattr(self.slave)
-        tty.setraw(self.slave, termios.TCSANOW)  # not TCSAFLUSH: that would drop them
-        waiting = b""
-        try:
-            while select.select([self.slave], [], [], 0.2)[0]:
-                waiting += os.read(self.slave, 64)
-        finally:
-            termios.tcsetattr(self.slave, termios.TCSANOW, saved)
-        return waiting
 
     def elapsed(self):
         return time.monotonic() - self.started
@@ -247,12 +308,7 @@ class Korvel:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        for fd in (self.slave, self.master):
-            if fd is not None:
-                try:
-                    os.close(fd)
-                except OSError:
-                    pass
+        self._close_terminal()
 
     def __enter__(self):
         return self

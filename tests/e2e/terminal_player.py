@@ -8,10 +8,8 @@ import base64
 import ctypes
 import fcntl
 import os
-import pty
 import re
 import resource as resource_module
-import select
 import struct
 import subprocess
 import termios
@@ -19,7 +17,7 @@ import threading
 import time
 import zlib
 
-from korvel_e2e import PALETTE, no_display_env
+from korvel_e2e import PALETTE, OnPseudoTerminal, no_display_env
 
 ESC = b"\x1b"
 KITTY_QUERY = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
@@ -35,7 +33,7 @@ class Persona:
     knows the kitty protocol, its size in cells and a cell's in pixels."""
 
     def __init__(self, name, attributes, kitty, columns, rows, cell_width, cell_height, tells_pixels=True,
-                 answers_sizes=True, graphics_limit=None):
+                 answers_sizes=True, graphics_limit=None, graphics_answer=None, kitty_edits=True, answer_image=None):
         self.name = name
         self.attributes = attributes
         self.kitty = kitty
@@ -48,11 +46,17 @@ class Persona:
         # The largest sixel image it shows (width, height), told when asked
         # (CSI ? 2 ; 1 S); None: it does not answer that question.
         self.graphics_limit = graphics_limit
+        # What it answers that question with instead (another item, a
+        # failure status), or None.
+        self.graphics_answer = graphics_answer
+        self.kitty_edits = kitty_edits  # applies kitty frame edits (and answers them)
+        self.answer_image = answer_image  # a kitty answer for another image than asked about, or None
 
     def with_size(self, columns, rows, name=None, cell=None, graphics_limit=None):
         cell_width, cell_height = cell or (self.cell_width, self.cell_height)
         return Persona(name or self.name, self.attributes, self.kitty, columns, rows, cell_width, cell_height,
-                       self.tells_pixels, self.answers_sizes, graphics_limit or self.graphics_limit)
+                       self.tells_pixels, self.answers_sizes, graphics_limit or self.graphics_limit,
+                       self.graphics_answer, self.kitty_edits, self.answer_image)
 
 
 XTERM_VT340 = Persona("xterm -ti vt340", b"\x1b[?63;1;2;4;6;9;15;16;22;28c", False, 90, 34, 8, 16)
@@ -63,6 +67,14 @@ NO_GRAPHICS = Persona("no graphics", b"\x1b[?1;2c", False, 100, 40, 8, 16, tells
 XTERM_NO_WINDOW_OPS = Persona("xterm -ti vt340, no window operations", b"\x1b[?63;1;2;4;6;9;15;16;22;28c", False,
                               90, 34, 8, 16, answers_sizes=False)
 TOO_SMALL = Persona("xterm -ti vt340, 80 x 24", b"\x1b[?63;1;2;4;6;9;15;16;22;28c", False, 80, 24, 8, 16)
+# mlterm 3.9 answers the largest-image question with another item and a
+# failure status, and shows images of any size.
+MLTERM = Persona("mlterm", b"\x1b[?63;1;2;3;4;6;7;15;18;22;29c", False, 140, 54, 10, 19,
+                 graphics_answer=b"\x1b[?1;3;0S")
+# Konsole 22.12 answers the kitty query OK but ignores frame edits (and
+# does not answer them); it shows sixel.
+KONSOLE = Persona("Konsole", b"\x1b[?62;1;4c", True, 110, 40, 8, 17, graphics_limit=(16384, 16384),
+                  kitty_edits=False)
 # The largest scale the program shows in a terminal, whatever its size.
 MOST_TERMINAL_SCALE = 4
 # What an xterm-like sixel terminal that does not tell its largest graphic
@@ -70,22 +82,27 @@ MOST_TERMINAL_SCALE = 4
 ASSUMED_GRAPHICS_LIMIT = (1000, 1000)
 
 
+def uses_kitty(persona):
+    return persona.kitty and persona.kitty_edits
+
+
 def graphics_limit(persona):
-    """The largest image the program may send the terminal, or None."""
-    if persona.kitty:
+    """The largest sixel image the program may send the terminal, or None."""
+    if uses_kitty(persona):
         return None
     return persona.graphics_limit or ASSUMED_GRAPHICS_LIMIT
 
 
 def expected_placement(persona, most_scale=None):
     """The largest whole scale above one spare row, within the terminal's
-    largest graphic and at most MOST_TERMINAL_SCALE (and `most_scale`), its
-    top-left on a cell, centred: (scale, column, row), or None when the
-    picture does not fit."""
+    largest graphic when it tells it and at most MOST_TERMINAL_SCALE (and
+    `most_scale`), its top-left on a cell, centred: (scale, column, row), or
+    None when the picture does not fit. (A terminal that does not tell gets
+    the picture in pieces.)"""
     width = persona.columns * persona.cell_width
     height = (persona.rows - 1) * persona.cell_height
     scale = min(width // 640, height // 480, MOST_TERMINAL_SCALE, most_scale or MOST_TERMINAL_SCALE)
-    limit = graphics_limit(persona)
+    limit = persona.graphics_limit if not uses_kitty(persona) else None
     if limit:
         scale = min(scale, limit[0] // 640, limit[1] // 480)
     if scale < 1:
@@ -155,7 +172,7 @@ def system_call_of(pid):
     return int(first) if first.isdigit() else None
 
 
-class PlayedTerminal:
+class PlayedTerminal(OnPseudoTerminal):
     """Runs `binary` on a pseudo-terminal and plays `persona` for it. With
     `controlling`, the pseudo-terminal is the controlling terminal of the
     program's session, as a terminal's is of its shell's: keys the program
@@ -163,11 +180,12 @@ class PlayedTerminal:
 
     def __init__(self, binary, persona, env=None, arguments=(), typed_before_answers=b"", typed_after_answers=b"",
                  own_session=True, token_delay=0.0, most_scale=None, controlling=False, limits=(),
-                 full_at_start=False):
+                 full_at_start=False, reply_gap=0.0):
         """`controlling`: see above (a shell with job control needs it too); `limits`:
         (resource, value) pairs set on the process before it starts;
         `full_at_start`: the terminal reads nothing, and its buffer is full
-        before the program starts."""
+        before the program starts; `reply_gap`: seconds between the two
+        halves of each answer, as a slow link splits them."""
         self.persona = persona
         self.most_scale = most_scale  # the scale asked for on the command line
         self.width = persona.columns * persona.cell_width
@@ -182,6 +200,7 @@ class PlayedTerminal:
         self.queries = []  # the queries, in order
         self.round_trips = 0
         self.token_delay = token_delay  # seconds before each frame's token is answered: a slow terminal
+        self.reply_gap = reply_gap
         self.unanswered = 0
         self.most_unanswered = 0
         self.sixel_images = 0
@@ -202,10 +221,7 @@ class PlayedTerminal:
         self._typed_after = typed_after_answers
         self._answered_probe = False
         self._lock = threading.Lock()
-        self._reading = threading.Event()  # cleared: the terminal stops reading, as a stuck one does
-        self._reading.set()
-        self._closing = False
-        self.master, self.slave = pty.openpty()
+        self._open_terminal()
         self.resize(persona.columns, persona.rows)
         self.stty_before = self.stty()
         if full_at_start:
@@ -215,12 +231,10 @@ class PlayedTerminal:
         # A process group of its own in this session takes stop signals; in a
         # session of its own it would be orphaned, and they would be dropped.
         group = {"start_new_session": True} if own_session else {"process_group": 0}
-        slave = self.slave
 
         def before_start():
             if controlling:
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                self.controlling_terminal()
             for resource, value in limits:
                 resource_module.setrlimit(resource, (value, value))
         if controlling or limits:
@@ -228,8 +242,7 @@ class PlayedTerminal:
             group["preexec_fn"] = before_start
         self.proc = subprocess.Popen([str(binary), *arguments], stdin=self.slave, stdout=self.slave,
                                      stderr=self.slave, env=env if env is not None else no_display_env(), **group)
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
+        self._read_with(self._take)
 
     # --- the terminal's side -------------------------------------------------
 
@@ -251,14 +264,15 @@ class PlayedTerminal:
             self.height = rows * self.persona.cell_height
             self.screen = self._blank_screen()
 
-    def type(self, data):
-        os.write(self.master, data)
-
     def _answer(self, data):
-        try:
-            os.write(self.master, data)
-        except OSError:
-            pass
+        parts = [data[:len(data) // 2], data[len(data) // 2:]] if self.reply_gap and len(data) > 1 else [data]
+        for index, part in enumerate(parts):
+            if index:
+                time.sleep(self.reply_gap)
+            try:
+                os.write(self.master, part)
+            except OSError:
+                pass
 
     def _fill(self):
         """Writes to the terminal's program side until it takes no more,
@@ -282,25 +296,15 @@ class PlayedTerminal:
     def resume_reading(self):
         self._reading.set()
 
-    def _read(self):
-        while True:
-            self._reading.wait()
-            if self._closing:
-                return
+    def _take(self, chunk):
+        with self._lock:
+            self.written += chunk
+            self._pending += chunk
             try:
-                chunk = os.read(self.master, 65536)
-            except OSError:
-                return
-            if not chunk:
-                return
-            with self._lock:
-                self.written += chunk
-                self._pending += chunk
-                try:
-                    self._interpret()
-                except Exception as error:  # noqa: BLE001 - a fault of the program under test
-                    self.faults.append("interpreting output: %r" % error)
-                    self._pending = b""
+                self._interpret()
+            except Exception as error:  # noqa: BLE001 - a fault of the program under test
+                self.faults.append("interpreting output: %r" % error)
+                self._pending = b""
 
     def _interpret(self):
         data = self._pending
@@ -401,7 +405,9 @@ class PlayedTerminal:
         elif final == b"S" and private and numbers == [2, 1]:
             self.queries.append("largest graphic")
             self.graphics_questions += 1
-            if self.persona.graphics_limit:
+            if self.persona.graphics_answer:
+                self._answer(self.persona.graphics_answer)
+            elif self.persona.graphics_limit:
                 self._answer(b"\x1b[?2;0;%d;%dS" % self.persona.graphics_limit)
         else:
             self.faults.append("unexpected control sequence %r%r" % (parameters, final))
@@ -456,6 +462,9 @@ class PlayedTerminal:
             self.faults.append("sixel image without its size")
             return
         self._note_size(*declared)
+        limit = graphics_limit(self.persona)
+        if limit and (declared[0] > limit[0] or declared[1] > limit[1]):
+            self.faults.append("a sixel image of %d x %d, larger than the terminal shows" % declared)
         placement = self.placement()
         if placement and declared == (640 * placement[0], 480 * placement[0]):
             self.whole_images += 1
@@ -502,12 +511,14 @@ class PlayedTerminal:
                 self._kitty_image(first, b"".join(chunks))
             return
         action = keys.get(b"a", b"t")
-        if body == KITTY_QUERY:
+        if keys.get(b"i") == b"32":
+            self._kitty_edit_test(action, keys)
+        elif body == KITTY_QUERY:
             self.queries.append("graphics")
             if self.persona.kitty:
                 self._answer(self._typed_before)
                 self._typed_before = b""
-                self._answer(b"\x1b_Gi=31;OK\x1b\\")
+                self._answer(b"\x1b_Gi=%d;OK\x1b\\" % (self.persona.answer_image or 31))
         elif action == b"T":
             if keys.get(b"m", b"0") == b"1":
                 self.kitty_chunks = (keys, [payload])
@@ -519,6 +530,17 @@ class PlayedTerminal:
             self.kitty_image = None
         else:
             self.faults.append("unexpected graphics command %r" % body[:40])
+
+    def _kitty_edit_test(self, action, keys):
+        """The program's test of whether edits apply: a 1 x 1 image sent
+        quietly, an edit of it, and its removal."""
+        if not self.persona.kitty:
+            return
+        if action == b"f" and self.persona.kitty_edits:
+            self.queries.append("graphics edit")
+            self._answer(b"\x1b_Gi=%d,r=1;OK\x1b\\" % (self.persona.answer_image or 32))
+        elif action not in (b"t", b"f", b"d"):
+            self.faults.append("unexpected command for the test image: %r" % keys)
 
     def _kitty_image(self, keys, payload):
         self.kitty_full += 1
@@ -596,27 +618,6 @@ class PlayedTerminal:
         with self._lock:
             return bytes(self.written)
 
-    def stty(self):
-        return subprocess.run(["stty", "-g"], stdin=self.slave, capture_output=True, check=True).stdout
-
-    def pending_input(self):
-        saved = termios.tcgetattr(self.slave)
-        attributes = termios.tcgetattr(self.slave)
-        attributes[3] &= ~(termios.ICANON | termios.ECHO)
-        attributes[6][termios.VMIN] = 0
-        attributes[6][termios.VTIME] = 0
-        termios.tcsetattr(self.slave, termios.TCSANOW, attributes)
-        waiting = b""
-        try:
-            while select.select([self.slave], [], [], 0.2)[0]:
-                chunk = os.read(self.slave, 64)
-                if not chunk:
-                    break
-                waiting += chunk
-        finally:
-            termios.tcsetattr(self.slave, termios.TCSANOW, saved)
-        return waiting
-
     def elapsed(self):
         return time.monotonic() - self.started
 
@@ -641,19 +642,7 @@ class PlayedTerminal:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        # The reader ends before the terminal's descriptors go: were it to read
-        # after, it would read whatever file next took their numbers.
-        self._closing = True
-        self._reading.set()
-        try:
-            os.close(self.slave)
-        except OSError:
-            pass
-        self._reader.join(5)
-        try:
-            os.close(self.master)
-        except OSError:
-            pass
+        self._close_terminal()
 
     def __enter__(self):
         return self

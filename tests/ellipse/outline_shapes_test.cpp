@@ -89,7 +89,7 @@ TEST_P(OutlineShape, ACallWithoutAspectAfterOneWithAspectDrawsACircle) {
     }
     fresh_screen();
     draw(GetParam(), with_aspect(real_centre_call(320.0F, 240.0F, 40.0F, 15), 3.0F));
-    clear_screen();
+    clear_screen(test_site);
     draw(GetParam(), real_centre_call(320.0F, 240.0F, 40.0F, 15));
     EXPECT_EQ(lit_offsets(320, 240), circle);
 }

@@ -43,13 +43,13 @@ inline void draw(Drawer drawer, const platform::DrawingCall& call) {
     }
     const auto colour = static_cast<std::int16_t>(call.colour);
     if (call.integer_centre && call.has_aspect) {
-        draw_ellipse(call.int_centre_x, call.int_centre_y, call.radius, colour, call.aspect);
+        draw_ellipse(call.int_centre_x, call.int_centre_y, call.radius, colour, call.aspect, test_site);
     } else if (call.integer_centre) {
-        draw_ellipse(call.int_centre_x, call.int_centre_y, call.radius, colour);
+        draw_ellipse(call.int_centre_x, call.int_centre_y, call.radius, colour, test_site);
     } else if (call.has_aspect) {
-        draw_ellipse(call.centre_x, call.centre_y, call.radius, colour, call.aspect);
+        draw_ellipse(call.centre_x, call.centre_y, call.radius, colour, call.aspect, test_site);
     } else {
-        draw_ellipse(call.centre_x, call.centre_y, call.radius, colour);
+        draw_ellipse(call.centre_x, call.centre_y, call.radius, colour, test_site);
     }
 }
 

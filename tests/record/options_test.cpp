@@ -76,7 +76,7 @@ TEST(RecorderCommandLine, RefusesBadCommandLinesWithOneLineAndStatus2) {
         {{"--clock", "12:00:00.00"}, 2, "nothing to write"},
         {{"--frobnicate"}, 2, "unknown option '--frobnicate'"},
         {{"--frobnicate=3", "--raw", "r"}, 2, "unknown option '--frobnicate=3'"},
-        {{"--version=2"}, 2, "unknown option '--version=2'"},
+        {{"--version=2"}, 2, "--version takes no value"},
         {{"-r", "x"}, 2, "unknown option '-r'"},
         {{"-x"}, 2, "unknown option '-x'"},
         {{"-"}, 2, "unexpected argument '-'"},
@@ -104,7 +104,10 @@ TEST(RecorderCommandLine, RefusesBadCommandLinesWithOneLineAndStatus2) {
         {{"--raw", "r", "--key-before-pass", "3", "--passes", "2"}, 2, "comes after the last pass"},
         {{"--raw", "r", "--timed"}, 2, "--timed needs --trace"},
         {{"--trace", "t", "--timed=yes"}, 2, "--timed takes no value"},
-        {{"--raw", "a", "--raw", "b"}, 2, "--raw is given twice"},
+        // An option given again must say the same: one of two values would be dropped.
+        {{"--raw", "a", "--raw", "b"}, 2, "--raw is given twice, as --raw=a and --raw=b"},
+        {{"--raw", "r", "--passes", "1", "--passes=2"}, 2, "--passes is given twice, as --passes=1 and --passes=2"},
+        {{"--raw", "r", "--", "--passes"}, 2, "unexpected argument '--passes'"},
         {{"--raw", "x", "--png", "x"}, 2, "'x' is given for two outputs"},
         // One file under two names, whether it exists or not.
         {{"--raw", "s.raw", "--png", "./s.raw"}, 2, "'s.raw' and './s.raw' are one file, given for two outputs"},
@@ -159,6 +162,8 @@ TEST(RecorderCommandLine, AcceptsGoodCommandLinesAndWritesWhatTheyAsk) {
         {{"--trace", "t", "--timed", "--clock", "00:00:00.00"}, {"t"}},
         {{"--png", "p.png", "--key-before-pass", "2", "--clock", "23:59:59.99"}, {"p.png"}},
         {{"--raw", "r"}, {"r"}},  // the real time of day
+        // Given again alike, an option is taken once.
+        {{"--raw", "r", "--passes", "1", "--raw=r", "--passes=1", "--clock", "12:00:00.00", "--"}, {"r"}},
         {{"--gif", "g.gif", "--trace", "t", "--raw", "r", "--png", "p", "--clock", "12:00:01.00"},
          {"g.gif", "p", "r", "t"}},
         {{"--raw", "/dev/null", "--clock", "12:00:00.00"}, {}},

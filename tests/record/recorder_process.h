@@ -5,12 +5,15 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -67,8 +70,9 @@ struct RecorderRun {
 enum class RunAs { tester, unprivileged };
 
 // Where standard output goes: appended to the file `stdout` in the scratch
-// folder (so that what a test put there first stays before it), or closed.
-enum class Output { captured, closed };
+// folder (so that what a test put there first stays before it), closed, or
+// a pipe nobody reads any more (SIGPIPE ignored, as some shells leave it).
+enum class Output { captured, closed, closed_pipe };
 
 // The user and group "nobody", or false when there is none.
 inline bool nobody_ids(uid_t& user, gid_t& group) {
@@ -81,11 +85,14 @@ inline bool nobody_ids(uid_t& user, gid_t& group) {
     return true;
 }
 
-// Runs korvel-record with `arguments` in `scratch.out()`, standard input from
-// /dev/null, and waits for it to end. What the scratch folder's file `stdout`
-// held before stays at the start of `standard_output`.
+// Runs korvel-record (or the copy of it at `binary`) with `arguments` in
+// `scratch.out()`, standard input from /dev/null, and waits for it to end.
+// What the scratch folder's file `stdout` held before stays at the start of
+// `standard_output`. A `memory_limit` other than 0 bounds its address space to
+// that many bytes.
 inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std::string>& arguments,
-                                RunAs who = RunAs::tester, Output output_to = Output::captured) {
+                                RunAs who = RunAs::tester, Output output_to = Output::captured,
+                                const std::string& binary = KORVEL_RECORD_BINARY, rlim_t memory_limit = 0) {
     uid_t user = 0;
     gid_t group = 0;
     const bool drop = who == RunAs::unprivileged && ::geteuid() == 0;
@@ -95,7 +102,7 @@ inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std
     }
     const std::filesystem::path output_capture = scratch.path / "stdout";
     const std::filesystem::path error_capture = scratch.path / "stderr";
-    std::vector<std::string> words{KORVEL_RECORD_BINARY};
+    std::vector<std::string> words{binary};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
@@ -117,10 +124,17 @@ inline RecorderRun run_recorder(const ScratchDir& scratch, const std::vector<std
         if (output_to == Output::closed) {
             ::close(1);
         }
+        std::array<int, 2> pipe_ends{};
+        if (output_to == Output::closed_pipe &&
+            (::pipe(pipe_ends.data()) != 0 || ::dup2(pipe_ends[1], 1) < 0 || ::close(pipe_ends[0]) != 0 ||
+             ::close(pipe_ends[1]) != 0 || std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)) {
+            ::_exit(127);
+        }
         if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)) {
             ::_exit(127);
         }
-        if (::chdir(scratch.out().c_str()) != 0) {
+        const rlimit limit{memory_limit, memory_limit};
+        if (::chdir(scratch.out().c_str()) != 0 || (memory_limit != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0)) {
             ::_exit(127);
         }
         ::execv(argv[0], argv.data());

@@ -20,6 +20,7 @@ extern "C" {
 #include "platform/headless/headless.h"
 #include "services/chance.h"
 #include "services/pacing.h"
+#include "services/run.h"
 #include "services/screen.h"
 #include "show/show.h"
 #include "tests/record/recorder_process.h"
@@ -168,6 +169,7 @@ struct DecodedVideo {
     int pixel_format = -1;
     int colour_space = -1;
     int colour_range = -1;
+    int chroma_location = -1;
 };
 
 // Decodes every frame of the one video stream of `path`; `to_picture` turns
@@ -207,6 +209,7 @@ DecodedVideo decode_video(const std::filesystem::path& path,
             decoded.pixel_format = frame->format;
             decoded.colour_space = frame->colorspace;
             decoded.colour_range = frame->color_range;
+            decoded.chroma_location = frame->chroma_location;
             decoded.pts.push_back(frame->best_effort_timestamp);
             to_picture(*frame, picture);
             decoded.frames.push_back(hash_of(picture.data(), picture.size()));
@@ -302,6 +305,8 @@ void expect_mp4_frames(const ScratchDir& scratch, const Expected& expected) {
     EXPECT_EQ(video.height, height * scale);
     EXPECT_EQ(video.colour_space, AVCOL_SPC_BT709);
     EXPECT_EQ(video.colour_range, AVCOL_RANGE_MPEG);
+    // Each chroma sample stands for its 2 x 2 block, at its centre.
+    EXPECT_EQ(video.chroma_location, AVCHROMA_LOC_CENTER);
     ASSERT_EQ(video.frames.size(), expected.frames.size());
     EXPECT_EQ(first_wrong_frame(video.frames, expected.frames), -1)
         << "the first frame with a pixel nearer another colour";
@@ -422,6 +427,37 @@ TEST(RecordedVideoOptions, AnMp4At1xIsWrittenWithAOneLineWarning) {
     EXPECT_GT(video.frames.size(), 300U);
 }
 
+// An encoder that cannot get its memory: one line that says so, exit 1, no
+// file. (The limits leave room for the libraries to load, not for the
+// encoder's frames; the H.264 encoder may add a line of its own first.)
+TEST(RecordedVideoOptions, AnEncoderOutOfMemorySaysSo) {
+    struct Case {
+        std::vector<std::string> options;
+        rlim_t memory_limit;
+        const char* line;
+    };
+    constexpr rlim_t megabyte = rlim_t{1} << 20U;
+    const std::vector<Case> cases{
+        {{"--mp4", "v.mp4", "--video-scale", "4"},
+         512 * megabyte,
+         "korvel-record: cannot write v.mp4: out of memory in the H.264 encoder"},
+        {{"--webm", "v.webm"}, 220 * megabyte, "korvel-record: cannot write v.webm: out of memory in the VP9 encoder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        ScratchDir scratch;
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--key-before-pass", "1", "--clock", "11:00:00.00"});
+        const RecorderRun run = run_recorder(scratch, arguments, RunAs::tester, Output::captured, KORVEL_RECORD_BINARY, c.memory_limit);
+        EXPECT_EQ(run.exit_status, 1) << run.standard_error;
+        const std::vector<std::string> lines = lines_of(run.standard_error);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), 2U) << run.standard_error;
+        EXPECT_EQ(lines.back(), c.line);
+        EXPECT_TRUE(files_in(scratch.out()).empty());
+    }
+}
+
 // A WebM and a WebP stream to standard output ('-'), front to back.
 TEST(RecordedVideoOptions, WebmAndWebpGoToStandardOutput) {
     for (const char* option : {"--webm", "--webp"}) {
@@ -443,8 +479,9 @@ TEST(RecordedVideoOptions, WebmAndWebpGoToStandardOutput) {
 }
 
 // On a terminal a recording of more than a second shows a progress line and
-// wipes it at the end; elsewhere (every other test) standard error stays empty.
-TEST(RecordedVideoOptions, ATerminalSeesAProgressLineThatIsWipedAtTheEnd) {
+// wipes it at the end, leaving a summary; elsewhere (every other test)
+// standard error stays empty.
+TEST(RecordedVideoOptions, ATerminalSeesAProgressLineThenASummary) {
     ScratchDir scratch;
     int terminal = -1;
     int terminal_side = -1;
@@ -485,8 +522,21 @@ TEST(RecordedVideoOptions, ATerminalSeesAProgressLineThatIsWipedAtTheEnd) {
     EXPECT_NE(shown.find("0/1 passes"), std::string::npos) << shown;
     EXPECT_NE(shown.find(" frames, 0:0"), std::string::npos) << shown;
     EXPECT_NE(shown.find(" elapsed, about "), std::string::npos) << shown;
-    EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
-    EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, drawn over";
+    // Wiped, and a summary in its place: the frames, the show's time, the file.
+    const std::size_t wiped = shown.rfind("\r\033[K");
+    ASSERT_NE(wiped, std::string::npos) << shown;
+    const std::string summary = shown.substr(wiped + 4);
+    EXPECT_EQ(shown.find('\n'), shown.size() - 1) << "one line drawn over, then one more";
+    const DecodedVideo video = decode_video(scratch.out() / "w.webm", [](const AVFrame&, Picture&) {});
+    const auto frames = static_cast<double>(video.frames.size());
+    std::array<char, 64> show_time{};
+    std::snprintf(show_time.data(), show_time.size(), "korvel-record: %.0f frames (%.2f s of the show) in 0:0", frames,
+                  frames / 60.0);
+    EXPECT_TRUE(summary.starts_with(show_time.data())) << summary;
+    const auto size = static_cast<double>(std::filesystem::file_size(scratch.out() / "w.webm"));
+    std::array<char, 32> file{};
+    std::snprintf(file.data(), file.size(), ": w.webm %.2f MB\r\n", size / 1e6);
+    EXPECT_TRUE(summary.ends_with(file.data())) << summary;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@ frames (WebM and WebP exactly, MP4 every pixel nearest its own colour).
 """
 
 import os
-import struct
 import subprocess
 import sys
 import tempfile
@@ -15,7 +14,9 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
 from chromium_page import Browser, PageServer  # noqa: E402
 
-WIDTH, HEIGHT = 640, 480
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from recorded_frames import HEIGHT, WIDTH, changing_frame, png_palette, presented  # noqa: E402
+
 CLOCK = "11:00:00.00"
 # Moments (ms) near which a frame is looked at: through the rings and into
 # the bouncer's first step, where the run ends.
@@ -120,45 +121,7 @@ def record(recorder, folder):
     subprocess.run([recorder, "--clock", CLOCK, "--key-before-pass", "1", "--webm", os.path.join(folder, "v.webm"),
                     "--mp4", os.path.join(folder, "v.mp4"), "--webp", os.path.join(folder, "v.webp"),
                     "--png", os.path.join(folder, "last.png")], check=True)
-    with open(os.path.join(folder, "last.png"), "rb") as f:
-        data = f.read()
-    at = 8
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        if kind == b"PLTE":
-            body = data[at + 8:at + 8 + length]
-            return [list(body[i:i + 3]) for i in range(0, 48, 3)]
-        at += 12 + length
-    raise AssertionError("the PNG has no palette")
-
-
-def presented(frame_tool, around_ms, folder):
-    """The pictures presented at frame boundaries near `around_ms`, by video
-    frame (its boundary); a frame that virtual time jumped over holds the
-    picture of the boundary it landed on."""
-    path = os.path.join(folder, "frames.bin")
-    subprocess.run([frame_tool, CLOCK, str(around_ms - 150), str(around_ms + 150), path], check=True)
-    landed = []
-    with open(path, "rb") as f:
-        while True:
-            head = f.read(8)
-            if len(head) < 8:
-                break
-            landed.append((struct.unpack("<q", head)[0], f.read(WIDTH * HEIGHT)))
-    pictures = {}
-    for i in range(1, len(landed)):
-        for boundary in range(landed[i - 1][0] + 1, landed[i][0] + 1):
-            pictures[boundary] = landed[i][1]
-    return pictures
-
-
-def changing_frame(pictures):
-    """A frame whose picture differs from both neighbours'."""
-    for frame in sorted(pictures):
-        if frame - 1 in pictures and frame + 1 in pictures and \
-                pictures[frame] != pictures[frame - 1] and pictures[frame] != pictures[frame + 1]:
-            return frame
-    raise AssertionError("no changing frame")
+    return png_palette(os.path.join(folder, "last.png"))
 
 
 def as_letters(picture):
@@ -173,7 +136,7 @@ def main():
         wanted = {}
         nearby = {}
         for moment in MOMENTS_MS:
-            pictures = presented(frame_tool, moment, folder)
+            pictures = presented(frame_tool, CLOCK, moment, folder)
             frame = changing_frame(pictures)
             wanted[frame] = pictures[frame]
             nearby.update(pictures)

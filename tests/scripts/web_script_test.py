@@ -6,7 +6,9 @@ server is tried on a folder of its own.
     web_script_test.py SOURCE_DIR CASE
 """
 
+import http.client
 import os
+import resource
 import signal
 import socket
 import subprocess
@@ -50,9 +52,26 @@ def web_sh_refuses_bad_ports(source):
         assert time.monotonic() - started < 5, "%r: refused only after %.1f s" % (arguments, time.monotonic() - started)
 
 
-def serve(source, folder, port):
+def serve(source, folder, port, descriptors=None):
+    """The server on `folder` and `port`, with at most `descriptors` open files when given."""
+    limit = None if descriptors is None else (lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
+                                                                           (descriptors, descriptors)))
     return subprocess.Popen([sys.executable, os.path.join(source, "scripts", "serve_page.py"), folder, str(port)],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            preexec_fn=limit)
+
+
+def cpu_seconds(pid):
+    """The user and system time the process has taken so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def page_folder(folder):
+    for name, data in (("index.html", b"<p>page</p>"), ("korvel.wasm", b"\0asm\1\0\0\0")):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
 
 
 def serve_page_port_in_use(source):
@@ -68,9 +87,7 @@ def serve_page_port_in_use(source):
 
 def serve_page_serves_what_it_prints(source):
     with tempfile.TemporaryDirectory() as folder:
-        for name, data in (("index.html", b"<p>page</p>"), ("korvel.wasm", b"\0asm\1\0\0\0")):
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
+        page_folder(folder)
         port = free_port()
         server = serve(source, folder, port)
         try:
@@ -95,10 +112,90 @@ def serve_page_serves_what_it_prints(source):
             server.wait()
 
 
+def serve_page_at_its_descriptor_limit(source):
+    # Far more connections that never send a request than the server has
+    # descriptors: it neither spins on accept nor stops serving, and a new
+    # client is served once the idle ones have timed out.
+    with tempfile.TemporaryDirectory() as folder:
+        page_folder(folder)
+        port = free_port()
+        server = serve(source, folder, port, descriptors=40)
+        idle = []
+        try:
+            server.stdout.readline()
+            for _ in range(60):
+                connection = socket.socket()
+                connection.setblocking(False)
+                connection.connect_ex(("127.0.0.1", port))
+                idle.append(connection)
+                # Time for the server to take each before the next comes.
+                time.sleep(0.02)
+            time.sleep(0.5)
+            before = cpu_seconds(server.pid)
+            time.sleep(2)
+            spent = cpu_seconds(server.pid) - before
+            assert spent < 0.5, "%.2f s of CPU in 2 s with every descriptor taken" % spent
+            with urllib.request.urlopen("http://127.0.0.1:%d/index.html" % port, timeout=20) as reply:
+                assert reply.read() == b"<p>page</p>"
+            # The idle connection still held is closed after a while.
+            idle[-1].settimeout(20)
+            try:
+                assert idle[-1].recv(1) == b"", "an idle connection was sent something"
+            except socket.timeout:
+                assert False, "an idle connection was held for 20 s"
+            assert server.poll() is None, "the server ended with %r" % server.returncode
+        finally:
+            for connection in idle:
+                connection.close()
+            server.kill()
+            server.wait()
+        err = server.stderr.read()
+        assert "Traceback" not in err, "stderr %r" % err
+
+
+def serve_page_keeps_to_its_folder(source):
+    # Links that lead out of the folder, and names the system cannot take,
+    # are not found; a link within it is followed.
+    with tempfile.TemporaryDirectory() as top:
+        folder = os.path.join(top, "page")
+        os.mkdir(folder)
+        page_folder(folder)
+        with open(os.path.join(top, "secret"), "wb") as f:
+            f.write(b"secret")
+        os.symlink("../secret", os.path.join(folder, "secret"))
+        os.symlink(top, os.path.join(folder, "up"))
+        os.symlink("/etc", os.path.join(folder, "etc"))
+        os.symlink("index.html", os.path.join(folder, "start.html"))
+        port = free_port()
+        server = serve(source, folder, port)
+        try:
+            server.stdout.readline()
+            for path, status in (("/secret", 404), ("/up/secret", 404), ("/up/", 404), ("/etc/passwd", 404),
+                                 ("/%00", 404), ("/index.html%00", 404), ("/%00/../index.html", 404),
+                                 ("/%ED%A0%80", 404), ("/start.html", 200), ("/index.html", 200)):
+                for method in ("GET", "HEAD"):
+                    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+                    try:
+                        connection.request(method, path)
+                        reply = connection.getresponse()
+                        body = reply.read()
+                    finally:
+                        connection.close()
+                    assert reply.status == status, "%s %s: %d, want %d" % (method, path, reply.status, status)
+                    assert b"secret" not in body and b"root:" not in body, "%s %s: %r" % (method, path, body)
+            assert server.poll() is None, "the server ended with %r" % server.returncode
+        finally:
+            server.kill()
+            server.wait()
+        err = server.stderr.read()
+        assert "Traceback" not in err, "stderr %r" % err
+
+
 def main():
     source, name = sys.argv[1], sys.argv[2]
     cases = {case.__name__: case for case in (web_sh_refuses_bad_ports, serve_page_port_in_use,
-                                              serve_page_serves_what_it_prints)}
+                                              serve_page_serves_what_it_prints, serve_page_at_its_descriptor_limit,
+                                              serve_page_keeps_to_its_folder)}
     try:
         cases[name](source)
     except AssertionError as failure:

@@ -2,14 +2,22 @@
 // program start, so that each test begins a run of its own.
 #pragma once
 
+#include <algorithm>
 #include <csignal>
 
 #include "platform/headless/headless.h"
 #include "services/chance.h"
 #include "services/pacing.h"
+#include "services/run.h"
 #include "services/screen.h"
+#include "show/call_sites.h"
 
 namespace korvel::testing {
+
+// The place of the calls a test makes itself: none of the show's.
+inline constexpr CallSite test_site{0x7E57, 0x0001};
+static_assert(std::find(call_sites::every_site.begin(), call_sites::every_site.end(), test_site) ==
+              call_sites::every_site.end());
 
 inline void fresh_run() {
     // A test that ended without leaving the run keeps no handler installed.
@@ -26,8 +34,8 @@ inline void fresh_run() {
 inline void fresh_screen() {
     fresh_run();
     start_up();
-    set_screen_mode(graphics_mode);
-    clear_screen();
+    set_screen_mode(graphics_mode, call_sites::set_mode);
+    clear_screen(call_sites::clear);
 }
 
 }  // namespace korvel::testing

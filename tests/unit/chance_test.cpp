@@ -31,7 +31,7 @@ protected:
 
     static void reseed_at(int hours, int minutes, int seconds, int hundredths) {
         headless::state().clock_script.push_back(platform::TimeOfDay{hours, minutes, seconds, hundredths});
-        reseed_from_clock();
+        reseed_from_clock(testing::test_site);
     }
 };
 
@@ -72,7 +72,8 @@ TEST_F(ChanceTest, ClockReadings) {
     };
     for (const Case& c : cases) {
         headless::state().clock_script.push_back(platform::TimeOfDay{c.hours, c.minutes, c.seconds, c.hundredths});
-        EXPECT_EQ(read_clock(), c.reading) << c.hours << ":" << c.minutes << ":" << c.seconds << "." << c.hundredths;
+        EXPECT_EQ(read_clock(testing::test_site), c.reading)
+            << c.hours << ":" << c.minutes << ":" << c.seconds << "." << c.hundredths;
     }
     EXPECT_EQ(seed_word(45296.78125F), 0x5EFF);
     EXPECT_EQ(seed_word(43200.0F), 0x58E5);
@@ -136,7 +137,7 @@ TEST_F(ChanceTest, RoundToIntHalvesGoToEven) {
         {32767.4, 32767}, {-32768.5, -32768}, {2.5, 2}, {3.5, 4}, {-2.5, -2}, {0.5, 0}, {1.5, 2}, {16.0, 16}, {-0.4, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(round_to_int(c.x), c.expected) << c.x;
+        EXPECT_EQ(round_to_int(c.x, testing::test_site), c.expected) << c.x;
     }
 }
 
@@ -145,7 +146,7 @@ TEST_F(ChanceTest, RoundToIntOutOfRangeIsOverflow) {
          {32767.5, -32768.6, 1e9, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         testing::fresh_run();
         try {
-            round_to_int(x);
+            round_to_int(x, testing::test_site);
             FAIL() << "no failure for " << x;
         } catch (const headless::RunEnded& ended) {
             EXPECT_EQ(ended.exit_code, 255);

@@ -57,18 +57,18 @@ protected:
 };
 
 TEST_F(PollTest, NoKeyGivesTheEmptyStringAndTakesNothing) {
-    EXPECT_EQ(poll_key(), empty_key_string);
+    EXPECT_EQ(poll_key(testing::test_site), empty_key_string);
     headless::state().keys.push_back({'q', 0x10});
     headless::state().keys.push_back({0, 0x48});
-    EXPECT_EQ(poll_key(), bytes('q'));
-    EXPECT_EQ(poll_key(), bytes(0, 0x48));
-    EXPECT_EQ(poll_key(), empty_key_string);
+    EXPECT_EQ(poll_key(testing::test_site), bytes('q'));
+    EXPECT_EQ(poll_key(testing::test_site), bytes(0, 0x48));
+    EXPECT_EQ(poll_key(testing::test_site), empty_key_string);
 }
 
 TEST_F(PollTest, ClosingTheWindowEndsTheRunNormally) {
     headless::state().happenings.push_back(platform::Happening::window_closed);
     try {
-        poll_key();
+        poll_key(testing::test_site);
         FAIL();
     } catch (const headless::RunEnded& ended) {
         EXPECT_EQ(ended.exit_code, 0);
@@ -79,7 +79,7 @@ TEST_F(PollTest, ClosingTheWindowEndsTheRunNormally) {
 TEST_F(PollTest, EndRunLeavesWaitingKeysAndSaysNothing) {
     headless::state().keys.push_back({'z', 0x2C});
     try {
-        end_run();
+        end_run(testing::test_site);
         FAIL();
     } catch (const headless::RunEnded& ended) {
         EXPECT_EQ(ended.exit_code, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -213,7 +214,7 @@ TEST_F(ShowTest, RedirectedInputEndsTheRunAtTheFirstPoll) {
         headless::state().input_bytes = input;
         headless::state().keep_drawing_calls = true;
         start_up();
-        set_screen_mode(graphics_mode);
+        set_screen_mode(graphics_mode, testing::test_site);
         ShowState show;
         EXPECT_EQ(exit_code_of([&] { bouncer_phase(show); }), 0) << input;
         EXPECT_EQ(calls().size(), 1U) << input;
@@ -305,6 +306,35 @@ TEST_F(ShowTest, PassesFollowEachOtherWithoutClearingAndWithAFreshReseed) {
         write_outline(replay.data(), plan.outline);
     }
     EXPECT_TRUE(replay == screen_state().pixels);
+}
+
+// A display lost while the show runs fails the run at the place, fixed in
+// show/call_sites.h, of the show's call then running: the happening the
+// platform hands out after `before` others.
+TEST_F(ShowTest, AFailureNamesThePlaceOfTheCallThatFailed) {
+    struct Case {
+        void (*phase)(ShowState&);
+        std::size_t before;
+        const char* address;
+    };
+    // A ring growth and its erase are 130 calls of one draw and three pause
+    // turns each; the flowers come next, four calls a radius.
+    const Case cases[] = {
+        {bloom_phase, 0, "002B:0015"},    {bloom_phase, 3, "002B:0015"},    {bloom_phase, 1040, "0036:0015"},
+        {bloom_phase, 1041, "0037:0015"}, {bloom_phase, 1042, "0038:0015"}, {bloom_phase, 1043, "003A:0015"},
+        {bouncer_phase, 0, "0027:0015"},  {bouncer_phase, 1, "0041:0015"},  {wipe_phase, 0, "0018:0015"},
+    };
+    for (const Case& c : cases) {
+        testing::fresh_screen();
+        use_state_for_picks({3}, {2});  // the wipe happens
+        headless::state().happenings.assign(c.before, platform::Happening::nothing);
+        headless::state().happenings.push_back(platform::Happening::display_lost);
+        ShowState show;
+        EXPECT_EQ(exit_code_of([&] { c.phase(show); }), 255) << c.address;
+        EXPECT_EQ(headless::state().output,
+                  std::string("\r\nIllegal function call in module KORVEL   at address ") + c.address + "\r\n")
+            << c.before;
+    }
 }
 
 }  // namespace

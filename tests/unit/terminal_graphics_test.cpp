@@ -30,26 +30,35 @@ struct ReplyCase {
     bool sixel;
     int width;
     int height;
+    int image = 0;
 };
 
 TEST(TerminalReplies, AnswersAreToldFromKeys) {
-    const std::array<ReplyCase, 17> cases{{
+    const std::array<ReplyCase, 24> cases{{
         {"\x1b[?2;0;1000;1000S", ReplyKind::graphics_geometry, 17, false, 1000, 1000},
         {"\x1b[?2;0;2560;1440Sk", ReplyKind::graphics_geometry, 17, false, 2560, 1440},
-        {"\x1b[?2;3;0S", ReplyKind::graphics_unknown, 9, false, 0, 0},      // failure status
-        {"\x1b[?2;0;1000S", ReplyKind::graphics_unknown, 12, false, 0, 0},  // no height
-        {"\x1b[?1;0;256S", ReplyKind::none, 0, false, 0, 0},                // colour registers: not asked
+        {"\x1b[?2;3;0S", ReplyKind::unusable, 9, false, 0, 0},      // failure status
+        {"\x1b[?2;0;1000S", ReplyKind::unusable, 12, false, 0, 0},  // no height
+        // Another item than the one asked for, as some terminals answer.
+        {"\x1b[?1;0;256S", ReplyKind::unusable, 11, false, 0, 0},
+        {"\x1b[?1;3;0Sk", ReplyKind::unusable, 9, false, 0, 0},
         {"\x1b[?63;1;2;4;6;9;15;16;22;28c", ReplyKind::device_attributes, 28, true, 0, 0},
         {"\x1b[?62;c", ReplyKind::device_attributes, 7, false, 0, 0},
         {"\x1b[?1;2cq", ReplyKind::device_attributes, 7, false, 0, 0},
         {"\x1b[?64;14;44c", ReplyKind::device_attributes, 12, false, 0, 0},  // 14 and 44 are not 4
-        {"\x1b_Gi=31;OK\x1b\\x", ReplyKind::graphics_ok, 12, false, 0, 0},
-        {"\x1b_Gi=31;ENOENT:no such\x1b\\", ReplyKind::graphics_refused, 24, false, 0, 0},
+        {"\x1b_Gi=31;OK\x1b\\x", ReplyKind::graphics_ok, 12, false, 0, 0, 31},
+        {"\x1b_Gi=32,r=1;OK\x1b\\", ReplyKind::graphics_ok, 16, false, 0, 0, 32},
+        {"\x1b_Gr=1,i=7;OK\x1b\\", ReplyKind::graphics_ok, 15, false, 0, 0, 7},
+        {"\x1b_G;OK\x1b\\", ReplyKind::graphics_ok, 8, false, 0, 0, 0},
+        {"\x1b_Gi=31;ENOENT:no such\x1b\\", ReplyKind::graphics_refused, 24, false, 0, 0, 31},
         {"\x1b[4;544;720t", ReplyKind::text_area_size, 12, false, 720, 544},
         {"\x1b[6;16;8t", ReplyKind::cell_size, 9, false, 8, 16},
+        {"\x1b[8;24;80t", ReplyKind::unusable, 10, false, 0, 0},  // another shape of size
+        {"\x1b[4;544t", ReplyKind::unusable, 8, false, 0, 0},
         {"\x1b[A", ReplyKind::none, 0, false, 0, 0},     // cursor up
         {"\x1b[4~", ReplyKind::none, 0, false, 0, 0},    // End
         {"\x1b[6;5~", ReplyKind::none, 0, false, 0, 0},  // Ctrl+Page Down
+        {"\x1b[1;2S", ReplyKind::none, 0, false, 0, 0},  // Shift+F4
         {"\x1b_x", ReplyKind::none, 0, false, 0, 0},     // Alt+_ then x
     }};
     for (const ReplyCase& c : cases) {
@@ -61,6 +70,7 @@ TEST(TerminalReplies, AnswersAreToldFromKeys) {
             EXPECT_EQ(reply.sixel, c.sixel);
             EXPECT_EQ(reply.width, c.width);
             EXPECT_EQ(reply.height, c.height);
+            EXPECT_EQ(reply.image, c.image);
         }
     }
 }
@@ -68,7 +78,8 @@ TEST(TerminalReplies, AnswersAreToldFromKeys) {
 TEST(TerminalReplies, EveryBeginningOfAnAnswerWaitsForTheRest) {
     for (const std::string_view whole : {std::string_view("\x1b[?63;1;4c"), std::string_view("\x1b_Gi=31;OK\x1b\\"),
                                          std::string_view("\x1b[4;544;720t"), std::string_view("\x1b[6;16;8t"),
-                                         std::string_view("\x1b[?2;0;1000;1000S")}) {
+                                         std::string_view("\x1b[?2;0;1000;1000S"), std::string_view("\x1b[?1;3;0S"),
+                                         std::string_view("\x1b[8;24;80t")}) {
         for (std::size_t length = 1; length < whole.size(); ++length) {
             EXPECT_EQ(reply_of(whole.substr(0, length)).kind, ReplyKind::incomplete)
                 << std::string(whole.substr(1)) << " cut at " << length;
@@ -148,64 +159,109 @@ TEST(TerminalChoice, GraphicsAsAskedOrWhatIsMissing) {
     };
     const TerminalCells xterm{200, 70, 8, 16};
     const TerminalCells large{400, 100, 10, 20};  // 4000 x 1980
-    const std::array<Case, 13> cases{{
-        {"kitty first", {true, true, false, 0, 0, large}, TerminalProtocol::any, 0, Graphics::kitty, 4, ""},
-        {"kitty at most 2", {true, true, false, 0, 0, large}, TerminalProtocol::any, 2, Graphics::kitty, 2, ""},
-        {"sixel asked", {true, true, false, 0, 0, large}, TerminalProtocol::sixel, 0, Graphics::sixel, 1, ""},
-        {"sixel told 4000", {true, false, false, 4000, 4000, large}, TerminalProtocol::any, 0, Graphics::sixel, 4, ""},
-        {"xterm untold", {true, false, false, 0, 0, xterm}, TerminalProtocol::any, 0, Graphics::sixel, 1, ""},
-        {"kitty asked, sixel only",
-         {true, false, false, 0, 0, xterm},
-         TerminalProtocol::kitty,
+    using P = TerminalProtocol;
+    const TerminalFindings kitty_and_sixel{.sixel = true, .kitty = true, .cells = large};
+    const TerminalFindings sixel_untold{.sixel = true, .cells = xterm};
+    // Answers the kitty query but not an edit, and shows sixel: only sixel works.
+    const TerminalFindings edits_ignored{.sixel = true, .kitty_without_edits = true, .cells = large};
+    const std::array<Case, 20> cases{{
+        {"kitty first", kitty_and_sixel, P::any, 0, Graphics::kitty, 4, ""},
+        {"kitty at most 2", kitty_and_sixel, P::any, 2, Graphics::kitty, 2, ""},
+        {"sixel asked", kitty_and_sixel, P::sixel, 0, Graphics::sixel, 4, ""},
+        {"sixel told 4000",
+         {.sixel = true, .graphics_width = 4000, .graphics_height = 4000, .cells = large},
+         P::any,
+         0,
+         Graphics::sixel,
+         4,
+         ""},
+        // 1600 x 1104 holds scale 2: untold, the picture goes in pieces.
+        {"xterm untold", sixel_untold, P::any, 0, Graphics::sixel, 2, ""},
+        {"xterm told 1000",
+         {.sixel = true, .graphics_width = 1000, .graphics_height = 1000, .cells = xterm},
+         P::any,
+         0,
+         Graphics::sixel,
+         1,
+         ""},
+        {"edits ignored", edits_ignored, P::any, 0, Graphics::sixel, 4, ""},
+        {"edits ignored, kitty asked", edits_ignored, P::kitty, 0, Graphics::sixel, 4,
+         "this terminal ignores kitty image edits; showing sixel graphics"},
+        {"edits ignored, no sixel, kitty asked",
+         {.kitty_without_edits = true, .cells = large},
+         P::kitty,
          0,
          Graphics::none,
          0,
+         "this terminal ignores kitty image edits"},
+        {"edits ignored, no sixel",
+         {.kitty_without_edits = true, .cells = large},
+         P::any,
+         0,
+         Graphics::none,
+         0,
+         "this terminal shows neither sixel nor kitty graphics"},
+        {"kitty asked, sixel only", sixel_untold, P::kitty, 0, Graphics::none, 0,
          "this terminal shows no kitty graphics"},
         {"sixel asked, kitty only",
-         {false, true, false, 0, 0, xterm},
-         TerminalProtocol::sixel,
+         {.kitty = true, .cells = xterm},
+         P::sixel,
          0,
          Graphics::none,
          0,
          "this terminal shows no sixel graphics"},
         {"plain",
-         {false, false, false, 0, 0, xterm},
-         TerminalProtocol::any,
+         {.cells = xterm},
+         P::any,
          0,
          Graphics::none,
          0,
          "this terminal shows neither sixel nor kitty graphics"},
         {"tmux",
-         {false, false, true, 0, 0, xterm},
-         TerminalProtocol::any,
+         {.in_tmux = true, .cells = xterm},
+         P::any,
          0,
          Graphics::none,
          0,
          "tmux passes no graphics through; run korvel outside tmux"},
+        {"screen",
+         {.in_screen = true, .cells = xterm},
+         P::any,
+         0,
+         Graphics::none,
+         0,
+         "GNU screen passes no graphics through; run korvel outside screen"},
+        {"screen, sixel asked",
+         {.in_screen = true, .cells = xterm},
+         P::sixel,
+         0,
+         Graphics::none,
+         0,
+         "GNU screen passes no graphics through; run korvel outside screen"},
         {"small kitty",
-         {false, true, false, 0, 0, {50, 15, 10, 20}},
-         TerminalProtocol::any,
+         {.kitty = true, .cells = {50, 15, 10, 20}},
+         P::any,
          0,
          Graphics::none,
          0,
          "the terminal is 500 \u00d7 300 pixels; the picture needs 640 \u00d7 500"},
         {"no spare row",
-         {true, false, false, 0, 0, {80, 30, 8, 16}},
-         TerminalProtocol::any,
+         {.sixel = true, .cells = {80, 30, 8, 16}},
+         P::any,
          0,
          Graphics::none,
          0,
          "the terminal is 640 \u00d7 480 pixels; the picture needs 640 \u00d7 496"},
         {"small images",
-         {true, false, false, 600, 400, xterm},
-         TerminalProtocol::any,
+         {.sixel = true, .graphics_width = 600, .graphics_height = 400, .cells = xterm},
+         P::any,
          0,
          Graphics::none,
          0,
          "the terminal shows sixel images of at most 600 \u00d7 400 pixels; the picture needs 640 \u00d7 480"},
         {"size untold",
-         {true, false, false, 0, 0, {80, 30, 0, 0}},
-         TerminalProtocol::any,
+         {.sixel = true, .cells = {80, 30, 0, 0}},
+         P::any,
          0,
          Graphics::none,
          0,
@@ -220,6 +276,51 @@ TEST(TerminalChoice, GraphicsAsAskedOrWhatIsMissing) {
             EXPECT_TRUE(choice.place.fits);
             EXPECT_EQ(choice.place.scale, c.scale);
         }
+    }
+}
+
+TEST(TerminalChoice, UntoldLimitSendsPiecesNoLargerThanXtermShows) {
+    TerminalFindings untold{.sixel = true, .cells = {200, 70, 8, 16}};
+    const TerminalChoice choice = choose_terminal_graphics(untold, TerminalProtocol::any, 0);
+    EXPECT_EQ(choice.piece_width, assumed_graphics_width);
+    EXPECT_EQ(choice.piece_height, assumed_graphics_height);
+    TerminalFindings told = untold;
+    told.graphics_width = 1600;
+    told.graphics_height = 1200;
+    const TerminalChoice told_choice = choose_terminal_graphics(told, TerminalProtocol::any, 0);
+    EXPECT_EQ(told_choice.piece_width, 1600);
+    EXPECT_EQ(told_choice.piece_height, 1200);
+}
+
+TEST(TerminalGeometry, PiecesCoverTheRectOnCellBoundsWithinTheLimit) {
+    struct Case {
+        ChangeRect rect{};
+        TerminalCells cells{};
+        int most = 0;
+        std::size_t count = 0;
+    };
+    const std::array<Case, 4> cases{{
+        {{0, 0, 1280, 960}, {200, 70, 8, 16}, 1000, 2},      // 992 wide, then the rest
+        {{80, 32, 640, 480}, {200, 70, 8, 16}, 1000, 1},     // small enough already
+        {{0, 0, 1280, 1920}, {200, 70, 10, 19}, 1000, 4},    // 1000 x 988 and the rest
+        {{0, 0, 2560, 1920}, {200, 70, 300, 600}, 100, 36},  // cells larger than the limit: a cell a piece
+    }};
+    for (const Case& c : cases) {
+        std::vector<ChangeRect> pieces;
+        cut_into_pieces(c.rect, c.cells, c.most, c.most, pieces);
+        SCOPED_TRACE(std::to_string(c.rect.width) + " x " + std::to_string(c.rect.height));
+        EXPECT_EQ(pieces.size(), c.count);
+        long covered = 0;
+        for (const ChangeRect& piece : pieces) {
+            covered += static_cast<long>(piece.width) * piece.height;
+            EXPECT_TRUE(piece.width <= std::max(c.most, c.cells.cell_width));
+            EXPECT_TRUE(piece.height <= std::max(c.most, c.cells.cell_height));
+            EXPECT_EQ((piece.x - c.rect.x) % c.cells.cell_width, 0);
+            EXPECT_EQ((piece.y - c.rect.y) % c.cells.cell_height, 0);
+            EXPECT_TRUE(piece.x + piece.width <= c.rect.x + c.rect.width);
+            EXPECT_TRUE(piece.y + piece.height <= c.rect.y + c.rect.height);
+        }
+        EXPECT_EQ(covered, static_cast<long>(c.rect.width) * c.rect.height);  // no overlaps, given the bounds
     }
 }
 
@@ -268,10 +369,47 @@ TEST(TerminalEncodings, SixelImageHasItsSizeAndOnlyTheColoursItUses) {
     std::string out;
     append_sixel_image(out, pixels.data(), palette.data(), 2, ChangeRect{0, 0, 16, 8});
     // At scale 2 the pixel covers shown columns 4 and 5, rows 6 and 7: the
-    // second band's first two rows.
-    EXPECT_EQ(out,
-              "\x1bP0;1;0q\"1;1;16;8#0;2;0;0;0#6;2;67;33;0#0!16~-#0!4B?"
-              "?!10B$#6!4?BB\x1b\\");
+    // second band's first two rows; its other four rows are the picture's
+    // below the rect (black), set too.
+    EXPECT_EQ(out, "\x1bP0;1;0q\"1;1;16;8#0;2;0;0;0#6;2;67;33;0#0!16~-#0!4~{{!10~$#6!4?BB\x1b\\");
+}
+
+TEST(TerminalEncodings, SixelLastBandHoldsThePicturesRowsBelowTheRect) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(picture_width) * picture_height, 0);
+    pixels[static_cast<std::size_t>(2) * picture_width] = 12;  // below a rect of rows 0 and 1
+    pixels[static_cast<std::size_t>(479) * picture_width] = 14;
+    const auto& palette = korvel::default_palette;
+    std::string top;
+    append_sixel_image(top, pixels.data(), palette.data(), 1, ChangeRect{0, 0, 4, 2});
+    EXPECT_EQ(top, "\x1bP0;1;0q\"1;1;4;2#0;2;0;0;0#12;2;100;33;33#0z~~~$#12C\x1b\\");
+    // At the picture's bottom there is nothing below: the band stays short.
+    std::string bottom;
+    append_sixel_image(bottom, pixels.data(), palette.data(), 1, ChangeRect{0, 478, 4, 2});
+    EXPECT_EQ(bottom, "\x1bP0;1;0q\"1;1;4;2#0;2;0;0;0#14;2;100;100;33#0@BBB$#14A\x1b\\");
+}
+
+TEST(TerminalGeometry, PiecesAtThePicturesBottomStartWhereTheyAreWholeBands) {
+    struct Case {
+        ChangeRect piece;
+        int most_height;
+        ChangeRect expected;
+    };
+    const TerminalCells cells{170, 64, 8, 17};
+    const std::array<Case, 5> cases{{
+        {{0, 952, 64, 8}, 1000, {0, 918, 64, 42}},   // two cells higher
+        {{0, 0, 64, 960}, 1000, {0, 0, 64, 960}},    // whole bands already
+        {{0, 918, 64, 42}, 1000, {0, 918, 64, 42}},  // whole bands already
+        {{0, 901, 64, 40}, 1000, {0, 901, 64, 40}},  // not at the bottom
+        {{0, 952, 64, 8}, 40, {0, 952, 64, 8}},      // no room to grow
+    }};
+    for (const Case& c : cases) {
+        const ChangeRect piece = whole_bands_at_bottom(c.piece, cells, 960, c.most_height);
+        SCOPED_TRACE(std::to_string(c.piece.y) + " + " + std::to_string(c.piece.height));
+        EXPECT_EQ(piece.x, c.expected.x);
+        EXPECT_EQ(piece.y, c.expected.y);
+        EXPECT_EQ(piece.width, c.expected.width);
+        EXPECT_EQ(piece.height, c.expected.height);
+    }
 }
 
 TEST(TerminalEncodings, Base64) {

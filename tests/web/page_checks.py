@@ -369,11 +369,6 @@ def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder, drawi
     """A page that cannot draw is a display without the graphics mode: the
     fatal report, naming the show's call of the mode switch as the desktop
     does, waits for a key, then the run ends with exit code 255."""
-    # The place as the desktop's report gives it: the call's line, and the
-    # column of its opening parenthesis.
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "show", "cycle.cpp")) as f:
-        line, column = next((number, text.index("set_screen_mode(") + len("set_screen_mode") + 1)
-                            for number, text in enumerate(f, 1) if "set_screen_mode(" in text)
     server = PageServer(page)
     browser = Browser(1000, 800)
     try:
@@ -392,7 +387,8 @@ def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder, drawi
         shown = browser.evaluate("document.getElementById('picture').dataset.drawing")
         assert shown == drawing, "the show ran in the %s, want the %s" % (shown, drawing)
         text = browser.evaluate(report)
-        want = "\r\nIllegal function call in module KORVEL   at address %04X:%04X\r\n\r\n" % (line, column)
+        # The show's place for the mode switch (show/call_sites.h), as on the desktop.
+        want = "\r\nIllegal function call in module KORVEL   at address 0010:0014\r\n\r\n"
         assert text == want + "Hit any key to return to system\r\n", "report %r, want %r" % (text, want)
         assert browser.evaluate("document.getElementById('ended').dataset.exitCode") == "255"
     finally:

@@ -190,7 +190,8 @@ std::vector<int> crop_icon(const Pixels& pixels, Square from, int size) {
     });
 }
 
-// RGBA rows of an icon's indices through the palette.
+// RGBA rows of an icon's indices through the palette; a negative index is a
+// wholly transparent pixel.
 std::vector<std::uint8_t> rgba_of(const std::vector<int>& indices) {
     std::vector<std::uint8_t> rgba(indices.size() * 4, 0);
     for (std::size_t i = 0; i < indices.size(); ++i) {
@@ -216,6 +217,13 @@ std::vector<std::uint8_t> icon_rgba(const Pixels& picture, int size) {
     }
     const int scale = scale_of(size);
     return rgba_of(crop_icon(picture, whole_figures_square(picture, drawn_sums(picture), size / scale), size));
+}
+
+std::vector<std::uint8_t> picture_rgba(const Pixels& picture) {
+    std::vector<int> indices(picture.size());
+    std::transform(picture.begin(), picture.end(), indices.begin(),
+                   [](std::uint8_t index) { return static_cast<int>(index & 15U); });
+    return rgba_of(indices);
 }
 
 }  // namespace korvel::icons

@@ -24,4 +24,7 @@ bool icon_size_allowed(int size);
 // opaque in a palette colour or wholly transparent.
 std::vector<std::uint8_t> icon_rgba(const Pixels& picture, int size);
 
+// RGBA rows of a whole picture, every pixel opaque in its palette colour.
+std::vector<std::uint8_t> picture_rgba(const Pixels& picture);
+
 }  // namespace korvel::icons

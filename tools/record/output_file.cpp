@@ -145,7 +145,8 @@ bool link_into_place(int fd, const std::string& path, int& error) {
 
 }  // namespace
 
-bool open_output(OutputFile& file, const std::string& path, std::string& message) {
+bool open_output(OutputFile& file, const std::string& path, std::string& message,
+                 std::string_view regular_file_needed) {
     file = OutputFile{};
     file.name = path;
     file.path = path;
@@ -160,6 +161,10 @@ bool open_output(OutputFile& file, const std::string& path, std::string& message
             return false;
         }
         return true;
+    }
+    if (place.kind == PlaceKind::in_place && !regular_file_needed.empty()) {
+        message = "cannot write " + path + ": " + std::string(regular_file_needed);
+        return false;
     }
     if (place.kind == PlaceKind::in_place) {
         file.fd = ::open(place.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace korvel::record {
 
@@ -21,8 +22,12 @@ struct OutputFile {
 };
 
 // Opens `file` for `path` ("-" is standard output). False with a message
-// (without the program's name) when it cannot be written.
-bool open_output(OutputFile& file, const std::string& path, std::string& message);
+// (without the program's name) when it cannot be written. A writer that
+// needs a regular file gives `regular_file_needed`, the reason it does: a
+// name that leads to anything else (a FIFO, which would wait for a reader,
+// a device, a socket) is then refused with it before it is opened.
+bool open_output(OutputFile& file, const std::string& path, std::string& message,
+                 std::string_view regular_file_needed = {});
 // A descriptor of the file of its own, for a writer that closes it when it is
 // done; -1 when none can be made.
 int writer_fd(const OutputFile& file);

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
+
+#include "tools/record/trusted_path.h"
 
 namespace korvel::record {
 namespace {
@@ -29,14 +33,105 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
-// `folder` with every link, "." and ".." resolved; false with errno set.
-bool resolve_folder(const std::string& folder, std::string& resolved) {
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (real == nullptr) {
+// What the link `link` says; false with errno set.
+bool link_text(const std::string& link, std::string& text) {
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+        errno = length < 0 ? errno : ENAMETOOLONG;
         return false;
     }
-    resolved = real;
-    std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own buffer
+    text.assign(target.data(), static_cast<std::size_t>(length));
+    return true;
+}
+
+// Whether the link with `link_status` in the folder with `folder_status`
+// may be followed under the rule the kernel applies with
+// fs.protected_symlinks: in a sticky folder that all may write to, only a
+// link of this user's or of the folder owner's. The program follows links
+// itself and writes where they lead, where the kernel never sees them.
+bool may_follow(const struct stat& folder_status, const struct stat& link_status) {
+    const bool shared_sticky = (folder_status.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared_sticky || link_status.st_uid == ::geteuid() || link_status.st_uid == folder_status.st_uid;
+}
+
+// Why the link `link` with `link_status` is not followed.
+std::string refusal(const std::string& link, const struct stat& link_status) {
+    return "the link " + link + " belongs to " + user_name(link_status.st_uid) +
+           " in a sticky folder that others can write to, and is not followed";
+}
+
+// The folder the process is in, or empty with errno set.
+std::string current_folder() {
+    std::vector<char> path(PATH_MAX + 1);
+    return ::getcwd(path.data(), path.size()) != nullptr ? std::string(path.data()) : std::string();
+}
+
+// Puts the names of the path `path`, between its slashes, before `names`.
+void put_first(std::deque<std::string>& names, const std::string& path) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    names.insert(names.begin(), parts.begin(), parts.end());
+}
+
+// `folder` with every link, "." and ".." resolved, each link followed only
+// as may_follow allows; `links` counts the links followed on the way. False
+// with errno set, or with `refused` saying why a link was not followed.
+bool resolve_folder(const std::string& folder, std::string& resolved, int& links, std::string& refused) {
+    resolved = folder.starts_with('/') ? "/" : current_folder();
+    if (resolved.empty()) {
+        return false;
+    }
+    std::deque<std::string> names;
+    put_first(names, folder);
+    while (!names.empty()) {
+        const std::string name = names.front();
+        names.pop_front();
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            resolved = folder_of(resolved);
+            continue;
+        }
+        const std::string next = joined(resolved, name);
+        struct stat status {};
+        if (::lstat(next.c_str(), &status) != 0) {
+            return false;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            resolved = next;
+            continue;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        struct stat folder_status {};
+        if (::stat(resolved.c_str(), &folder_status) != 0) {
+            return false;
+        }
+        if (!may_follow(folder_status, status)) {
+            refused = refusal(next, status);
+            return false;
+        }
+        std::string target;
+        if (++links > most_links) {
+            errno = ELOOP;
+            return false;
+        }
+        if (!link_text(next, target)) {
+            return false;
+        }
+        if (target.starts_with('/')) {
+            resolved.assign(1, '/');
+        }
+        put_first(names, target);
+    }
     return true;
 }
 
@@ -128,8 +223,9 @@ bool find_output_place(const std::string& name, OutputPlace& place, std::string&
             return descriptor_place(number, name, place, message);
         }
         std::string real_folder;
-        if (!resolve_folder(folder, real_folder)) {
-            message = failure(name, reached, std::strerror(errno));
+        std::string refused;
+        if (!resolve_folder(folder, real_folder, links, refused)) {
+            message = failure(name, reached, refused.empty() ? std::strerror(errno) : refused);
             return false;
         }
         if (is_descriptor_folder(real_folder) && descriptor_number(base, number)) {
@@ -146,13 +242,20 @@ bool find_output_place(const std::string& name, OutputPlace& place, std::string&
             return true;
         }
         if (S_ISLNK(status.st_mode)) {
-            std::vector<char> target(PATH_MAX + 1);
-            const ssize_t length = ::readlink(here.c_str(), target.data(), target.size());
-            if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
-                message = failure(name, reached, std::strerror(length < 0 ? errno : ENAMETOOLONG));
+            struct stat folder_status {};
+            if (::stat(real_folder.c_str(), &folder_status) != 0) {
+                message = failure(name, reached, std::strerror(errno));
                 return false;
             }
-            const std::string text(target.data(), static_cast<std::size_t>(length));
+            if (!may_follow(folder_status, status)) {
+                message = failure(name, reached, refusal(here, status));
+                return false;
+            }
+            std::string text;
+            if (!link_text(here, text)) {
+                message = failure(name, reached, std::strerror(errno));
+                return false;
+            }
             reached = text;
             here = text.starts_with('/') ? text : joined(real_folder, text);
             continue;

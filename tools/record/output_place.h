@@ -3,7 +3,9 @@
 // a device, FIFO or socket that is written to as it is, or a regular file
 // (or a name not taken yet) that is made anew and put in place. Symbolic
 // links are followed to the name they give, link by link, so that a link
-// to a file not made yet leads to where that file will be.
+// to a file not made yet leads to where that file will be; a link in a
+// sticky folder that all may write to is followed only when it is this
+// user's or the folder owner's, as the kernel's fs.protected_symlinks has it.
 #pragma once
 
 #include <string>

@@ -1,8 +1,11 @@
 #include "tools/record/record_options.h"
 
+#include <array>
 #include <charconv>
 #include <utility>
 
+#include "platform/headless/video_frames.h"
+#include "platform/options/command_options.h"
 #include "tools/record/output_place.h"
 #include "tools/record/same_file.h"
 
@@ -26,6 +29,9 @@ constexpr std::string_view usage_text =
     "  --raw FILE             the last picture, 640 x 480 bytes of colour indices,\n"
     "                         rows top to bottom\n"
     "  --png FILE             the last picture as an indexed PNG\n"
+    "  --png-at TIME          --png and --raw hold the picture shown at TIME\n"
+    "                         instead: seconds into the run (12.5, 1:02.5) or a\n"
+    "                         frame of 1/60 s (750f)\n"
     "  --gif FILE             the whole run as an animated GIF at the show's pace,\n"
     "                         its last picture held 2 s before it starts again\n"
     "  --webm FILE            the whole run as a lossless VP9 video, 60 frames a\n"
@@ -36,6 +42,8 @@ constexpr std::string_view usage_text =
     "                         and 3 colours run into their neighbours)\n"
     "  --webp FILE            the whole run as a lossless animated WebP, every\n"
     "                         picture once, the last held 2 s ('-': out)\n"
+    "  --from TIME, --to TIME the GIF and the videos hold only the stretch from\n"
+    "                         TIME up to TIME (not included), as for --png-at\n"
     "  --trace FILE           one line per drawing call: X Y RADIUS COLOUR ASPECT\n"
     "                         (ASPECT '-' when the call gives none)\n"
     "  --timed                with --trace: each line starts with the call's\n"
@@ -94,20 +102,67 @@ bool parse_clock(std::string_view text, std::vector<platform::TimeOfDay>& clock,
     }
 }
 
-struct Given {
-    bool clock = false;
-    bool passes = false;
-    bool key_before_pass = false;
-    bool raw = false;
-    bool png = false;
-    bool gif = false;
-    bool trace = false;
-    bool webm = false;
-    bool mp4 = false;
-    bool webp = false;
-    bool video_scale = false;
-    bool timed = false;
+// The options, in the order of the usage.
+enum Option : std::size_t {
+    clock_option,
+    passes_option,
+    key_before_pass_option,
+    raw_option,
+    png_option,
+    png_at_option,
+    gif_option,
+    webm_option,
+    mp4_option,
+    video_scale_option,
+    webp_option,
+    from_option,
+    to_option,
+    trace_option,
+    timed_option,
+    help_option,
+    version_option,
+    option_count
 };
+
+constexpr std::array<options::OptionSpec, option_count> option_table{{
+    options::with_value("--clock"),
+    options::with_value("--passes"),
+    options::with_value("--key-before-pass"),
+    options::with_value("--raw"),
+    options::with_value("--png"),
+    options::with_value("--png-at"),
+    options::with_value("--gif"),
+    options::with_value("--webm"),
+    options::with_value("--mp4"),
+    options::with_value("--video-scale"),
+    options::with_value("--webp"),
+    options::with_value("--from"),
+    options::with_value("--to"),
+    options::with_value("--trace"),
+    options::flag("--timed"),
+    options::flag("--help", "-h"),
+    options::flag("--version"),
+}};
+
+// Which options the command line holds.
+struct Given {
+    std::array<bool, option_count> option{};
+
+    bool operator[](Option which) const { return option.at(which); }
+};
+
+// Where the file name of the output option `which` goes.
+std::string& output_path(RecordOptions& options, Option which) {
+    switch (which) {
+    case raw_option: return options.raw_path;
+    case png_option: return options.png_path;
+    case gif_option: return options.gif_path;
+    case webm_option: return options.webm_path;
+    case mp4_option: return options.mp4_path;
+    case webp_option: return options.webp_path;
+    default: return options.trace_path;
+    }
+}
 
 // A refusal, kept to one line whatever the command line holds (a newline
 // above all).
@@ -115,17 +170,28 @@ ParseResult bad(std::string message) { return ParseResult{ParseOutcome::bad, one
 
 // Checks what the options say together.
 ParseResult check_together(const Given& given, RecordOptions& options) {
-    if (given.timed && !given.trace) {
+    if (given[timed_option] && !given[trace_option]) {
         return bad("--timed needs --trace");
     }
-    if (given.video_scale && !given.mp4) {
+    if (given[video_scale_option] && !given[mp4_option]) {
         return bad("--video-scale needs --mp4");
     }
-    if (!given.raw && !given.png && !given.gif && !given.trace && !given.webm && !given.mp4 && !given.webp) {
+    if (given[png_at_option] && !given[png_option] && !given[raw_option]) {
+        return bad("--png-at needs --png or --raw");
+    }
+    const bool moving = given[gif_option] || given[webm_option] || given[mp4_option] || given[webp_option];
+    if ((given[from_option] || given[to_option]) && !moving) {
+        return bad(std::string(given[from_option] ? "--from" : "--to") + " needs --gif, --webm, --mp4 or --webp");
+    }
+    if (given[to_option] && options.to_frame <= options.from_frame) {
+        return bad("--to must come after --from (a stretch of at least one frame)");
+    }
+    if (!given[raw_option] && !given[png_option] && !given[gif_option] && !given[trace_option] && !given[webm_option] &&
+        !given[mp4_option] && !given[webp_option]) {
         return bad("nothing to write: give --raw, --png, --gif, --webm, --mp4, --webp or --trace (see --help)");
     }
-    if (given.key_before_pass) {
-        if (!given.passes) {
+    if (given[key_before_pass_option]) {
+        if (!given[passes_option]) {
             options.passes = options.key_before_pass;
         } else if (options.key_before_pass > options.passes) {
             return bad("--key-before-pass " + std::to_string(options.key_before_pass) +
@@ -167,6 +233,49 @@ bool take_output_name(std::string_view option, std::string_view value, bool stre
     return true;
 }
 
+bool parse_moment(std::string_view text, std::int64_t& frame) {
+    constexpr std::int64_t most_seconds = 100000000;
+    const auto whole = [](std::string_view digits, std::int64_t& value) {
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return !digits.empty() && digits.size() <= 12 && digits.front() != '-' && digits.front() != '+' &&
+               error == std::errc{} && end == digits.data() + digits.size();
+    };
+    if (text.ends_with('f')) {
+        return whole(text.substr(0, text.size() - 1), frame);
+    }
+    std::int64_t minutes = 0;
+    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+        if (!whole(text.substr(0, colon), minutes) || minutes > most_seconds / 60) {
+            return false;
+        }
+        text.remove_prefix(colon + 1);
+        // Seconds after minutes are two digits, as on a clock.
+        if (text.size() < 2 || text.substr(0, 2).find_first_not_of("0123456789") != std::string_view::npos ||
+            (text.size() > 2 && text[2] != '.') || text[0] > '5') {
+            return false;
+        }
+    }
+    const std::size_t point = text.find('.');
+    std::int64_t seconds = 0;
+    if (!whole(text.substr(0, point), seconds) || seconds > most_seconds) {
+        return false;
+    }
+    // The fraction to the microsecond, which is as fine as the show's clock.
+    std::int64_t microseconds = 0;
+    if (point != std::string_view::npos) {
+        const std::string_view fraction = text.substr(point + 1);
+        if (fraction.empty() || fraction.size() > 6 ||
+            fraction.find_first_not_of("0123456789") != std::string_view::npos) {
+            return false;
+        }
+        for (std::size_t i = 0; i < 6; ++i) {
+            microseconds = microseconds * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+        }
+    }
+    frame = headless::video_frame_at((minutes * 60 + seconds) * 1000000 + microseconds);
+    return true;
+}
+
 bool parse_time_of_day(std::string_view text, platform::TimeOfDay& time) {
     if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') {
         return false;
@@ -176,108 +285,76 @@ bool parse_time_of_day(std::string_view text, platform::TimeOfDay& time) {
 }
 
 ParseResult parse_record_options(const std::vector<std::string_view>& arguments, RecordOptions& options) {
-    for (const std::string_view argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            return ParseResult{ParseOutcome::help, {}};
-        }
-        if (argument == "--version") {
-            return ParseResult{ParseOutcome::version, {}};
-        }
-        if (argument == "--") {
-            break;
-        }
-    }
     options = RecordOptions{};
+    const options::CommandLine line = options::read_command_line(option_table, arguments, help_option, version_option);
+    switch (line.outcome) {
+    case options::CommandOutcome::help: return ParseResult{ParseOutcome::help, {}};
+    case options::CommandOutcome::version: return ParseResult{ParseOutcome::version, {}};
+    case options::CommandOutcome::bad: return ParseResult{ParseOutcome::bad, line.message};
+    case options::CommandOutcome::run: break;
+    }
     Given given;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument.size() < 2 || !argument.starts_with("-") || argument == "--") {
-            return bad("unexpected argument '" + std::string(argument) + "' (see --help)");
-        }
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        const bool inline_value = equals != std::string_view::npos;
-
-        bool* seen = nullptr;
-        std::string* path = nullptr;
-        if (name == "--clock") {
-            seen = &given.clock;
-        } else if (name == "--passes") {
-            seen = &given.passes;
-        } else if (name == "--key-before-pass") {
-            seen = &given.key_before_pass;
-        } else if (name == "--raw") {
-            seen = &given.raw;
-            path = &options.raw_path;
-        } else if (name == "--png") {
-            seen = &given.png;
-            path = &options.png_path;
-        } else if (name == "--gif") {
-            seen = &given.gif;
-            path = &options.gif_path;
-        } else if (name == "--trace") {
-            seen = &given.trace;
-            path = &options.trace_path;
-        } else if (name == "--webm") {
-            seen = &given.webm;
-            path = &options.webm_path;
-        } else if (name == "--mp4") {
-            seen = &given.mp4;
-            path = &options.mp4_path;
-        } else if (name == "--webp") {
-            seen = &given.webp;
-            path = &options.webp_path;
-        } else if (name == "--video-scale") {
-            seen = &given.video_scale;
-        } else if (name == "--timed") {
-            seen = &given.timed;
-        } else {
-            return bad("unknown option '" + std::string(argument) + "' (see --help)");
-        }
-        if (*seen) {
-            return bad(std::string(name) + " is given twice");
-        }
-        *seen = true;
-
-        if (name == "--timed") {
-            if (inline_value) {
-                return bad("--timed takes no value");
-            }
-            options.timed = true;
-            continue;
-        }
-        std::string_view value;
-        if (inline_value) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else {
-            return bad(std::string(name) + " needs a value");
-        }
-
-        if (path != nullptr) {
-            std::string message;
+    for (const options::GivenOption& taken : line.given) {
+        const auto which = static_cast<Option>(taken.option);
+        given.option.at(which) = true;
+        const std::string_view name = option_table.at(which).name;
+        const std::string_view value = taken.value;
+        std::string message;
+        switch (which) {
+        case raw_option:
+        case png_option:
+        case gif_option:
+        case webm_option:
+        case mp4_option:
+        case webp_option:
+        case trace_option:
             // Every picture, the trace, the WebM and the WebP are written
             // front to back; the MP4 is finished at its front.
-            if (!take_output_name(name, value, name != "--mp4", *path, message)) {
+            if (!take_output_name(name, value, which != mp4_option, output_path(options, which), message)) {
                 return bad(message);
             }
-        } else if (name == "--clock") {
-            std::string message;
+            break;
+        case clock_option:
             if (!parse_clock(value, options.clock, message)) {
                 return bad(message);
             }
-        } else if (name == "--video-scale") {
+            break;
+        case video_scale_option:
             if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
                 return bad("--video-scale wants a whole number from 1 to 4, not '" + std::string(value) + "'");
             }
             options.video_scale = value[0] - '0';
-        } else {
-            std::size_t& count = name == "--passes" ? options.passes : options.key_before_pass;
-            if (!parse_count(value, count)) {
+            break;
+        case passes_option:
+        case key_before_pass_option:
+            if (!parse_count(value, which == passes_option ? options.passes : options.key_before_pass)) {
                 return bad(std::string(name) + " wants a whole number from 1 to " + std::to_string(most_passes) +
                            ", not '" + std::string(value) + "'");
             }
+            break;
+        case png_at_option:
+        case from_option:
+        case to_option: {
+            std::int64_t frame = 0;
+            if (!parse_moment(value, frame)) {
+                return bad(std::string(name) + " wants seconds into the run (12.5, 1:02.5) or a frame (750f), not '" +
+                           std::string(value) + "'");
+            }
+            if (which == png_at_option) {
+                options.still_frame = frame;
+                options.still_text = value;
+            } else if (which == from_option) {
+                options.from_frame = frame;
+                options.from_text = value;
+            } else {
+                options.to_frame = frame;
+            }
+            break;
+        }
+        case timed_option: options.timed = true; break;
+        case help_option:
+        case version_option:
+        case option_count: break;
         }
     }
     return check_together(given, options);
@@ -285,14 +362,6 @@ ParseResult parse_record_options(const std::vector<std::string_view>& arguments,
 
 std::string_view record_usage() { return usage_text; }
 
-std::string one_line(std::string message) {
-    for (char& c : message) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7F) {
-            c = '?';
-        }
-    }
-    return message;
-}
+std::string one_line(std::string message) { return options::one_line(std::move(message)); }
 
 }  // namespace korvel::record

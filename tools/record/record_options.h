@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,14 @@ struct RecordOptions {
     std::string webp_path;
     int video_scale = 2;  // the MP4's picture, in whole blocks of this many pixels a side
     bool timed = false;
+    // --png-at: the 1/60 s frame whose picture --png and --raw hold; -1: the last.
+    std::int64_t still_frame = -1;
+    // --from, --to: the frames the GIF and the videos hold, up to, not
+    // including, to_frame (-1: to the end).
+    std::int64_t from_frame = 0;
+    std::int64_t to_frame = -1;
+    std::string still_text;  // as given, for messages
+    std::string from_text;
 };
 
 enum class ParseOutcome { record, help, version, bad };
@@ -43,6 +52,11 @@ ParseResult parse_record_options(const std::vector<std::string_view>& arguments,
 // refuses it. False with a message when the name cannot be taken.
 bool take_output_name(std::string_view option, std::string_view value, bool streams, std::string& path,
                       std::string& message);
+
+// Reads a moment of the run as the 1/60 s frame it falls in: seconds into it
+// (12, 12.5, or 1:02.5 with minutes), or a frame number followed by 'f'
+// (750f). False unless it is one of these.
+bool parse_moment(std::string_view text, std::int64_t& frame);
 
 // Reads HH:MM:SS.hh; false unless it is a time of day in exactly that form.
 bool parse_time_of_day(std::string_view text, platform::TimeOfDay& time);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/headless/headless.h"
 #include "tools/record/output_file.h"
@@ -18,6 +19,10 @@ struct VideoOutputs {
     bool mp4_open = false;
     bool webp_open = false;
 };
+
+// Why an MP4 cannot go to a FIFO, a device or a socket.
+inline constexpr std::string_view mp4_needs_a_regular_file =
+    "an MP4 must be a regular file of its own (its index is written at the front)";
 
 // Whether the options ask for any video.
 inline bool asks_for_videos(const RecordOptions& options) {

@@ -6,9 +6,10 @@
 namespace korvel::record {
 
 // Runs the recorder with videos on the same arguments in place of this
-// process: the one beside this program (a build tree), else the one at its
-// installed place. Returns only when neither can be run, having said why on
-// standard error; the exit code to end with.
+// process: the one of the build tree when this program is that tree's own,
+// else the one at its installed place; never one that someone other than
+// root and this user can change. Returns only when none can be run, having
+// said why in one line on standard error; the exit code to end with.
 int run_video_recorder(char** argv);
 
 }  // namespace korvel::record

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/changes/picture_changes.h"
-#include "platform/linux/window/x_painting.h"
+#include "platform/linux/x_painting/x_painting.h"
 
 namespace korvel::platform {
 namespace {

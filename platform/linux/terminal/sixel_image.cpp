@@ -7,7 +7,7 @@
 namespace korvel::platform {
 namespace {
 
-constexpr int band_height = 6;
+constexpr int band_height = sixel_band_height;
 constexpr int colours = 16;
 
 void append_number(std::string& out, int value) { out += std::to_string(value); }
@@ -52,9 +52,15 @@ void append_sixel_image(std::string& out, const std::uint8_t* pixels, const Rgb6
     for (std::size_t x = 0; x < width; ++x) {
         picture_x[x] = (rect.x + static_cast<int>(x)) / scale;
     }
+    // The last band's rows below the rect are the picture's too, where it
+    // has them: some terminals paint a whole band whatever the image's
+    // height, and would paint them black.
+    const int shown_height = picture_height * scale;
+    const int bands = (rect.height + band_height - 1) / band_height;
+    const int drawn_bottom = std::min(rect.y + bands * band_height, shown_height);
     // Which colours the image uses, for its palette.
     std::array<bool, colours> used{};
-    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    for (int y = rect.y; y < drawn_bottom; ++y) {
         const std::uint8_t* row = pixels + static_cast<std::size_t>(y / scale) * picture_width;
         for (std::size_t x = 0; x < width; ++x) {
             used[row[picture_x[x]] & 15U] = true;
@@ -81,7 +87,7 @@ void append_sixel_image(std::string& out, const std::uint8_t* pixels, const Rgb6
     // Each colour's six bits of every column of the band.
     std::vector<std::uint8_t> bits(width * colours);
     for (int top = rect.y; top < rect.y + rect.height; top += band_height) {
-        const int rows = std::min(band_height, rect.y + rect.height - top);
+        const int rows = std::min(band_height, drawn_bottom - top);
         std::array<bool, colours> present{};
         for (int r = 0; r < rows; ++r) {
             const std::uint8_t* row = pixels + static_cast<std::size_t>((top + r) / scale) * picture_width;

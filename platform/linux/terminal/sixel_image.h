@@ -1,7 +1,8 @@
 // A part of the picture as one sixel image: its own palette in front (only
 // the colours it uses, each level as the nearest per cent), then six-pixel
 // bands, each colour's run-length coded, every pixel set by exactly one
-// colour and the rest of the last band left transparent.
+// colour; the last band set whole with the picture's pixels below the rect
+// as far as the picture goes, the rest left transparent.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include "platform/changes/picture_changes.h"
 
 namespace korvel::platform {
+
+// Pixel rows a sixel band sets.
+inline constexpr int sixel_band_height = 6;
 
 // The nearest per cent of a 6-bit level: 21 gives 33, 42 gives 67.
 constexpr int per_cent_of(std::uint8_t level_6bit) { return (level_6bit * 100 + 31) / 63; }

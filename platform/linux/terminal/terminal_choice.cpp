@@ -1,16 +1,24 @@
 #include "platform/linux/terminal/terminal_choice.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace korvel::platform {
 namespace {
 
 std::string pixels(long width, long height) { return std::to_string(width) + " \u00d7 " + std::to_string(height); }
 
+// Edits ignored, kitty asked for: sixel, when the terminal shows it.
+constexpr std::string_view ignores_edits = "this terminal ignores kitty image edits";
+
 Graphics graphics_for(const TerminalFindings& findings, TerminalProtocol wanted) {
     switch (wanted) {
     case TerminalProtocol::sixel: return findings.sixel ? Graphics::sixel : Graphics::none;
-    case TerminalProtocol::kitty: return findings.kitty ? Graphics::kitty : Graphics::none;
+    case TerminalProtocol::kitty:
+        if (findings.kitty) {
+            return Graphics::kitty;
+        }
+        return findings.kitty_without_edits && findings.sixel ? Graphics::sixel : Graphics::none;
     case TerminalProtocol::any: break;
     }
     if (findings.kitty) {
@@ -20,12 +28,18 @@ Graphics graphics_for(const TerminalFindings& findings, TerminalProtocol wanted)
 }
 
 std::string no_graphics(const TerminalFindings& findings, TerminalProtocol wanted) {
-    if (findings.in_tmux && !findings.sixel && !findings.kitty) {
-        return "tmux passes no graphics through; run korvel outside tmux";
+    if (!findings.sixel && !findings.kitty) {
+        if (findings.in_tmux) {
+            return "tmux passes no graphics through; run korvel outside tmux";
+        }
+        if (findings.in_screen) {
+            return "GNU screen passes no graphics through; run korvel outside screen";
+        }
     }
     switch (wanted) {
     case TerminalProtocol::sixel: return "this terminal shows no sixel graphics";
-    case TerminalProtocol::kitty: return "this terminal shows no kitty graphics";
+    case TerminalProtocol::kitty:
+        return findings.kitty_without_edits ? std::string(ignores_edits) : "this terminal shows no kitty graphics";
     case TerminalProtocol::any: break;
     }
     return "this terminal shows neither sixel nor kitty graphics";
@@ -40,18 +54,25 @@ TerminalChoice choose_terminal_graphics(const TerminalFindings& findings, Termin
         choice.missing = no_graphics(findings, wanted);
         return choice;
     }
+    if (choice.graphics == Graphics::sixel && wanted == TerminalProtocol::kitty) {
+        choice.missing = std::string(ignores_edits) + "; showing sixel graphics";
+    }
     TerminalBounds bounds;
     bounds.most_scale = most_scale > 0 ? std::min(most_scale, most_terminal_scale) : most_terminal_scale;
-    if (choice.graphics == Graphics::sixel) {
-        const bool told = findings.graphics_width > 0 && findings.graphics_height > 0;
-        bounds.graphics_width = told ? findings.graphics_width : assumed_graphics_width;
-        bounds.graphics_height = told ? findings.graphics_height : assumed_graphics_height;
+    // A told limit bounds the scale; an untold one only the pieces sent.
+    const bool told = findings.graphics_width > 0 && findings.graphics_height > 0;
+    if (choice.graphics == Graphics::sixel && told) {
+        bounds.graphics_width = findings.graphics_width;
+        bounds.graphics_height = findings.graphics_height;
     }
+    choice.piece_width = told ? findings.graphics_width : assumed_graphics_width;
+    choice.piece_height = told ? findings.graphics_height : assumed_graphics_height;
     const TerminalCells& cells = findings.cells;
     choice.place = place_in_terminal(cells, bounds);
     if (choice.place.fits) {
         return choice;
     }
+    choice.missing.clear();
     choice.graphics = Graphics::none;
     if (!cells_known(cells)) {
         choice.missing = "the terminal does not tell its size in pixels";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/changes/picture_changes.h"
+#include "platform/frames/monotonic_clock.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/library_chatter.h"
 #include "platform/linux/output_writes.h"
@@ -25,8 +26,6 @@
 namespace korvel::platform {
 namespace {
 
-// All the asking at start takes at most this long.
-constexpr int most_probe_ms = 200;
 // At the end, answers still due are waited for this long at most, so that
 // none reaches the shell; after a termination signal the last bytes get
 // this long to find room in a terminal that has stopped reading.
@@ -48,7 +47,15 @@ constexpr std::size_t most_rects = 48;
 // cells of pixels: an image's header and palette cost about as much.
 constexpr int joining_cells = 3;
 
-constexpr std::string_view kitty_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+// The graphics protocol's query (image query_image); then a 1 x 1 image
+// sent quietly (edit_test_image), an edit of it that is answered, and its
+// removal: a terminal that answers the query but ignores edits would show
+// only the first picture.
+constexpr std::string_view kitty_queries =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+    "\x1b_Ga=t,i=32,s=1,v=1,f=24,t=d,q=2;AAAA\x1b\\"
+    "\x1b_Ga=f,i=32,r=1,x=0,y=0,s=1,v=1,f=24;AAAA\x1b\\"
+    "\x1b_Ga=d,d=I,i=32,q=2\x1b\\";
 constexpr std::string_view queries =
     "\x1b[14t"    // the text area in pixels
     "\x1b[16t"    // a cell in pixels
@@ -79,6 +86,9 @@ struct TerminalDisplay {
     PictureChanges changes;
     TerminalCells cells;
     TerminalPlacement place;
+    int piece_width = 0;  // the largest sixel image sent
+    int piece_height = 0;
+    std::vector<ChangeRect> pieces;
     int answers_before = 0;  // device attributes answers before the first frame
     int tokens_sent = 0;
     std::int64_t next_frame_ms = 0;  // no frame goes out before this
@@ -172,15 +182,28 @@ void remove_images() {
     display.out += "\x1b[2J";
 }
 
+// Sixel images of the shown picture's part `rect`, each no larger than the
+// terminal shows.
+void send_sixel_pieces(const ChangeRect& rect) {
+    display.pieces.clear();
+    cut_into_pieces(rect, display.cells, display.piece_width, display.piece_height, display.pieces);
+    const int shown_height = picture_height * display.place.scale;
+    for (const ChangeRect& cut : display.pieces) {
+        const ChangeRect piece = whole_bands_at_bottom(cut, display.cells, shown_height, display.piece_height);
+        move_cursor(display.place.row + piece.y / display.cells.cell_height,
+                    display.place.column + piece.x / display.cells.cell_width);
+        append_sixel_image(display.out, display.pixels, display.palette, display.place.scale, piece);
+    }
+}
+
 void send_whole() {
     const int scale = display.place.scale;
-    move_cursor(display.place.row, display.place.column);
     if (display.graphics == Graphics::kitty) {
+        move_cursor(display.place.row, display.place.column);
         append_kitty_image(display.out, display.pixels, display.palette, scale);
         return;
     }
-    append_sixel_image(display.out, display.pixels, display.palette, scale,
-                       ChangeRect{0, 0, picture_width * scale, picture_height * scale});
+    send_sixel_pieces(ChangeRect{0, 0, picture_width * scale, picture_height * scale});
 }
 
 void send_parts(const std::vector<ChangeRect>& rects) {
@@ -199,9 +222,7 @@ void send_parts(const std::vector<ChangeRect>& rects) {
     }
     join_near_rects(grown, joining_cells * display.cells.cell_width * display.cells.cell_height);
     for (const ChangeRect& rect : grown) {
-        move_cursor(display.place.row + rect.y / display.cells.cell_height,
-                    display.place.column + rect.x / display.cells.cell_width);
-        append_sixel_image(display.out, display.pixels, display.palette, scale, rect);
+        send_sixel_pieces(rect);
     }
 }
 
@@ -210,7 +231,11 @@ void place_picture() {
     display.cells = measure_cells();
     display.findings.cells = display.cells;
     const LaunchOptions& options = launch_options();
-    display.place = choose_terminal_graphics(display.findings, options.terminal_protocol, options.most_scale).place;
+    const TerminalChoice choice =
+        choose_terminal_graphics(display.findings, options.terminal_protocol, options.most_scale);
+    display.place = choice.place;
+    display.piece_width = choice.piece_width;
+    display.piece_height = choice.piece_height;
 }
 
 // Whether the screen is the run's: never given back by a stop from outside,
@@ -290,42 +315,58 @@ bool open_terminal_display(const std::uint8_t* pixels, const Rgb6* palette) {
         return false;
     }
     TerminalAnswers& answers = terminal_answers();
-    answers.expecting = true;
     const int answered_before = answers.device_attributes;
     // tmux and screen take the graphics query for a title (and keep it).
     const char* const multiplexer = std::getenv("TMUX");
+    const char* const screen_session = std::getenv("STY");
     const char* const term = std::getenv("TERM");
     const std::string_view term_name = term != nullptr ? term : "";
-    display.findings.in_tmux = multiplexer != nullptr && *multiplexer != '\0';
-    const bool takes_titles =
-        display.findings.in_tmux || term_name.starts_with("screen") || term_name.starts_with("tmux");
-    if (!write_all(std::string(takes_titles ? "" : kitty_query) + std::string(queries))) {
-        return false;
-    }
-    const std::int64_t deadline = monotonic_ms() + most_probe_ms;
-    for (std::int64_t now = monotonic_ms(); answers.device_attributes == answered_before && now < deadline;
-         now = monotonic_ms()) {
-        if (!gather_terminal_input(static_cast<int>(deadline - now)) || termination_signal() != 0) {
+    TerminalFindings& findings = display.findings;
+    findings.in_tmux = multiplexer != nullptr && *multiplexer != '\0';
+    findings.in_screen = !findings.in_tmux &&
+                         ((screen_session != nullptr && *screen_session != '\0') || term_name.starts_with("screen"));
+    const bool takes_titles = findings.in_tmux || findings.in_screen || term_name.starts_with("tmux");
+    // A terminal that says it is plain (or says nothing) is not asked: it
+    // would show the questions as text.
+    if (!term_name.empty() && term_name != "dumb") {
+        answers.expecting = true;
+        if (!write_all(std::string(takes_titles ? "" : kitty_queries) + std::string(queries))) {
             return false;
         }
+        // A reply begun by the end of the asking gets as long again to end.
+        const std::int64_t deadline = monotonic_ms() + query_window_ms;
+        const std::int64_t last = deadline + query_window_ms;
+        for (std::int64_t now = monotonic_ms(); answers.device_attributes == answered_before &&
+                                                (now < deadline || (terminal_reply_pending() && now < last));
+             now = monotonic_ms()) {
+            const int wait_ms = static_cast<int>((now < deadline ? deadline : last) - now);
+            if (!gather_terminal_input(wait_ms) || termination_signal() != 0) {
+                return false;
+            }
+        }
     }
-    TerminalFindings& findings = display.findings;
     findings.sixel = answers.device_attributes != answered_before && answers.sixel;
-    findings.kitty = answers.graphics_ok;
+    findings.kitty = answers.graphics_ok && answers.edit_ok;
+    findings.kitty_without_edits = answers.graphics_ok && !answers.edit_ok;
     findings.graphics_width = answers.graphics_width;
     findings.graphics_height = answers.graphics_height;
     display.cells = measure_cells();
     findings.cells = display.cells;
     const LaunchOptions& options = launch_options();
     const TerminalChoice choice = choose_terminal_graphics(findings, options.terminal_protocol, options.most_scale);
-    if (choice.graphics == Graphics::none) {
-        // Said before the report, which says only that the display failed.
+    if (!choice.missing.empty()) {
+        // Said before the report, which says only that the display failed,
+        // or before the picture, when it is not what was asked for.
         const std::string line = "korvel: " + choice.missing + "\n";
         static_cast<void>(write_bounded(original_standard_error(), line, WriteBounds{}));
+    }
+    if (choice.graphics == Graphics::none) {
         return false;
     }
     display.graphics = choice.graphics;
     display.place = choice.place;
+    display.piece_width = choice.piece_width;
+    display.piece_height = choice.piece_height;
     display.pixels = pixels;
     display.palette = palette;
     display.answers_before = answers.device_attributes;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/linux/terminal/sixel_image.h"
+
 namespace korvel::platform {
 
 bool cells_known(const TerminalCells& cells) {
@@ -90,6 +92,36 @@ void join_near_rects(std::vector<ChangeRect>& rects, int slack) {
             }
         }
     }
+}
+
+void cut_into_pieces(const ChangeRect& rect, const TerminalCells& cells, int most_width, int most_height,
+                     std::vector<ChangeRect>& pieces) {
+    // Whole cells a piece, at least one.
+    const int step_x = std::max(most_width / std::max(cells.cell_width, 1), 1) * std::max(cells.cell_width, 1);
+    const int step_y = std::max(most_height / std::max(cells.cell_height, 1), 1) * std::max(cells.cell_height, 1);
+    for (int y = rect.y; y < rect.y + rect.height; y += step_y) {
+        for (int x = rect.x; x < rect.x + rect.width; x += step_x) {
+            pieces.push_back(ChangeRect{x, y, std::min(step_x, rect.x + rect.width - x),
+                                        std::min(step_y, rect.y + rect.height - y)});
+        }
+    }
+}
+
+ChangeRect whole_bands_at_bottom(const ChangeRect& piece, const TerminalCells& cells, int shown_height,
+                                 int most_height) {
+    if (piece.y + piece.height != shown_height || piece.height % sixel_band_height == 0) {
+        return piece;
+    }
+    for (int up = 1; up < sixel_band_height; ++up) {
+        const int grown = piece.height + up * cells.cell_height;
+        if (piece.y < up * cells.cell_height || grown > most_height) {
+            break;
+        }
+        if (grown % sixel_band_height == 0) {
+            return ChangeRect{piece.x, piece.y - up * cells.cell_height, piece.width, grown};
+        }
+    }
+    return piece;
 }
 
 }  // namespace korvel::platform

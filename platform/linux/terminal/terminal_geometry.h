@@ -54,4 +54,17 @@ ChangeRect grow_to_cells(const ChangeRect& changed, const TerminalCells& cells, 
 // image sent costs its header and palette, which a few more pixels beat.
 void join_near_rects(std::vector<ChangeRect>& rects, int slack);
 
+// Cuts `rect` (on cell bounds, as grow_to_cells gives it) into pieces of
+// at most `most_width` x `most_height` pixels, each starting on a cell's
+// corner, row by row; appended to `pieces`.
+void cut_into_pieces(const ChangeRect& rect, const TerminalCells& cells, int most_width, int most_height,
+                     std::vector<ChangeRect>& pieces);
+
+// A piece that ends at the bottom of the shown picture (`shown_height`
+// pixels tall), started up to five cells higher where that makes it whole
+// sixel bands and keeps it within `most_height`; else as it is. Some
+// terminals paint an image's last band whole, below the picture.
+ChangeRect whole_bands_at_bottom(const ChangeRect& piece, const TerminalCells& cells, int shown_height,
+                                 int most_height);
+
 }  // namespace korvel::platform

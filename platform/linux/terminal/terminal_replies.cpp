@@ -19,8 +19,9 @@ TerminalReply incomplete_or_none(std::size_t count) {
     return reply;
 }
 
-// ESC [ ? Ps ; ... c (device attributes) and ESC [ ? 2 ; Ps ; Pw ; Ph S
-// (the largest sixel image, when Ps is 0).
+// ESC [ ? Ps ; ... c (device attributes) and ESC [ ? Pi ; Ps ; ... S (a
+// graphics attribute: the largest sixel image when Pi is 2 and the status
+// Ps is 0; some terminals answer another item, or a failure).
 TerminalReply private_report(const std::uint8_t* bytes, std::size_t count) {
     constexpr std::size_t most_values = 4;
     std::array<int, most_values> values{};
@@ -52,11 +53,8 @@ TerminalReply private_report(const std::uint8_t* bytes, std::size_t count) {
             reply.sixel = sixel;
             return reply;
         }
-        if (values[0] != 2) {
-            return TerminalReply{};  // another graphics item than the sixel geometry
-        }
-        const bool told = index == 3 && digits && values[1] == 0 && values[2] > 0 && values[3] > 0;
-        reply.kind = told ? ReplyKind::graphics_geometry : ReplyKind::graphics_unknown;
+        const bool told = values[0] == 2 && index == 3 && digits && values[1] == 0 && values[2] > 0 && values[3] > 0;
+        reply.kind = told ? ReplyKind::graphics_geometry : ReplyKind::unusable;
         reply.width = told ? values[2] : 0;
         reply.height = told ? values[3] : 0;
         return reply;
@@ -64,41 +62,67 @@ TerminalReply private_report(const std::uint8_t* bytes, std::size_t count) {
     return incomplete_or_none(count);
 }
 
-// ESC [ 4 ; height ; width t and ESC [ 6 ; height ; width t
+// ESC [ 4 ; height ; width t and ESC [ 6 ; height ; width t; any other
+// ESC [ digits ; ... t is an answer of another shape. No key ends in t.
 TerminalReply window_report(const std::uint8_t* bytes, std::size_t count) {
     if (count < 3) {
         return incomplete_or_none(count);
     }
-    if ((bytes[2] != '4' && bytes[2] != '6')) {
+    if (!is_digit(bytes[2])) {
         return TerminalReply{};
     }
-    std::array<int, 2> values{};
-    int index = -1;  // before the first ';'
+    constexpr std::size_t most_values = 3;
+    std::array<int, most_values> values{};
+    std::size_t index = 0;
     bool digits = false;
-    for (std::size_t at = 3; at < count; ++at) {
+    bool shaped = true;  // item ; number ; number, each with digits
+    for (std::size_t at = 2; at < count; ++at) {
         const std::uint8_t byte = bytes[at];
-        if (index >= 0 && is_digit(byte)) {
-            int& value = values[static_cast<std::size_t>(index)];
+        if (is_digit(byte)) {
+            int& value = values[std::min(index, most_values - 1)];
             value = value > 99999 ? value : value * 10 + (byte - '0');
             digits = true;
             continue;
         }
-        if (byte == ';' && index < 1 && (index < 0 || digits)) {
+        if (byte == ';') {
+            shaped = shaped && digits;
             ++index;
             digits = false;
             continue;
         }
-        if (byte == 't' && index == 1 && digits) {
-            TerminalReply reply;
-            reply.kind = bytes[2] == '4' ? ReplyKind::text_area_size : ReplyKind::cell_size;
-            reply.length = at + 1;
-            reply.height = values[0];
-            reply.width = values[1];
+        if (byte != 't') {
+            return TerminalReply{};
+        }
+        TerminalReply reply;
+        reply.length = at + 1;
+        shaped = shaped && digits && index == 2 && (values[0] == 4 || values[0] == 6);
+        if (!shaped) {
+            reply.kind = ReplyKind::unusable;
             return reply;
         }
-        return TerminalReply{};
+        reply.kind = values[0] == 4 ? ReplyKind::text_area_size : ReplyKind::cell_size;
+        reply.height = values[1];
+        reply.width = values[2];
+        return reply;
     }
     return incomplete_or_none(count);
+}
+
+// The number after `i=` among the keys of a graphics answer (before its
+// message), 0 when there is none.
+int image_of(const std::uint8_t* bytes, std::size_t end) {
+    int image = 0;
+    for (std::size_t at = 3; at + 1 < end; ++at) {
+        const bool key_starts = bytes[at - 1] == 'G' || bytes[at - 1] == ',';
+        if (!key_starts || bytes[at] != 'i' || bytes[at + 1] != '=') {
+            continue;
+        }
+        for (std::size_t digit = at + 2; digit < end && is_digit(bytes[digit]); ++digit) {
+            image = image > 99999 ? image : image * 10 + (bytes[digit] - '0');
+        }
+        return image;
+    }
+    return image;
 }
 
 // ESC _ G key=value,... ; message ESC backslash
@@ -122,6 +146,7 @@ TerminalReply graphics_answer(const std::uint8_t* bytes, std::size_t count) {
             const bool ok = message != 0 && at - message == 2 && bytes[message] == 'O' && bytes[message + 1] == 'K';
             reply.kind = ok ? ReplyKind::graphics_ok : ReplyKind::graphics_refused;
             reply.length = at + 2;
+            reply.image = image_of(bytes, message != 0 ? message - 1 : at);
             return reply;
         }
     }

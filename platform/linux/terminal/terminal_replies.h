@@ -14,12 +14,14 @@ enum class ReplyKind : std::uint8_t {
     none,        // the bytes begin no reply: they are keys
     incomplete,  // the bytes are the beginning of a reply; more are to come
     device_attributes,
-    graphics_ok,
+    graphics_ok,  // the graphics protocol's OK for the image `image`
     graphics_refused,
     text_area_size,
     cell_size,
     graphics_geometry,  // the largest sixel image (CSI ? 2 ; 0 ; width ; height S)
-    graphics_unknown,   // the same question answered with an error status
+    // An answer to one of these questions that tells nothing: another
+    // graphics item, an error status, a size of another shape.
+    unusable,
 };
 
 struct TerminalReply {
@@ -28,6 +30,7 @@ struct TerminalReply {
     bool sixel = false;      // device_attributes: graphics among the attributes
     int width = 0;           // text_area_size, cell_size, graphics_geometry: pixels
     int height = 0;
+    int image = 0;  // graphics_ok, graphics_refused: the image the answer is for (i=), 0 when not told
 };
 
 // The reply at the start of bytes[0 .. count). Never reads past count.

@@ -24,11 +24,15 @@ void frame_configure(libdecor_frame* frame, libdecor_configuration* configuratio
         width = 0;  // ours to choose
         height = 0;
     }
-    state.asked_width = width;
-    state.asked_height = height;
     libdecor_window_state window_state = LIBDECOR_WINDOW_STATE_NONE;
     state.asked_full_screen = libdecor_configuration_get_window_state(configuration, &window_state) &&
                               (window_state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
+    // Leaving full screen, libdecor counts the size asked (the decorated
+    // window's, as it was) as the content's, since the frame has no
+    // decorations yet: the window takes its size from before instead.
+    const bool leaving = state.full_screen && !state.asked_full_screen;
+    state.asked_width = leaving ? 0 : width;
+    state.asked_height = leaving ? 0 : height;
     // The frame is told the size the surface will have.
     const LogicalSize taken = size_to_take(state);
     libdecor_state* decided = libdecor_state_new(taken.width, taken.height);
@@ -65,8 +69,9 @@ bool make_decorated_toplevel(WaylandState& state) {
     libdecor_frame_set_title(state.decorated, "korvel");
     libdecor_frame_set_app_id(state.decorated, "korvel");
     libdecor_frame_map(state.decorated);
+    const std::int64_t deadline = answer_deadline();
     while (!state.configured) {
-        if (!round_trip(state.globals.display) || state.lost) {
+        if (!round_trip(state.globals, deadline) || state.lost) {
             return false;
         }
     }

@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "fractional-scale-v1.h"
+#include "platform/frames/monotonic_clock.h"
+#include "platform/linux/output_writes.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/wayland/surface_scale.h"
 #include "viewporter.h"
@@ -155,7 +158,9 @@ bool pump_connection(wl_display* display) {
             return false;
         }
     }
-    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+    // A compositor that has closed its end may have said why first: what is
+    // read tells (libwayland notes no error for a flush that met the end).
+    if (wl_display_flush(display) < 0 && errno != EAGAIN && errno != EPIPE) {
         wl_display_cancel_read(display);
         return false;
     }
@@ -170,20 +175,28 @@ bool pump_connection(wl_display* display) {
     return wl_display_dispatch_pending(display) >= 0 && wl_display_get_error(display) == 0;
 }
 
-bool round_trip(wl_display* display) {
+std::int64_t answer_deadline() { return monotonic_ms() + answer_limit_ms; }
+
+bool round_trip(WaylandGlobals& globals, std::int64_t deadline_ms) {
+    wl_display* display = globals.display;
     bool done = false;
     wl_callback* callback = wl_display_sync(display);
     wl_callback_add_listener(callback, &sync_listener, &done);
     // A compositor that stops answering must not keep a termination signal
-    // waiting: libwayland's own round trip polls on through EINTR.
-    constexpr int slice_ms = 100;
+    // waiting (libwayland's own round trip polls on through EINTR), nor the
+    // run for good.
     while (!done) {
         if (!pump_connection(display) || termination_signal() != 0) {
             return false;
         }
+        const std::int64_t left = deadline_ms - monotonic_ms();
+        if (!done && left <= 0) {
+            globals.late = true;
+            return false;
+        }
         if (!done) {
             pollfd watched{wl_display_get_fd(display), POLLIN, 0};
-            ::poll(&watched, 1, slice_ms);
+            ::poll(&watched, 1, static_cast<int>(left));
         }
     }
     return true;
@@ -198,12 +211,48 @@ bool bind_globals(WaylandGlobals& globals) {
     globals.registry = wl_display_get_registry(globals.display);
     wl_registry_add_listener(globals.registry, &registry_listener, &globals);
     // The globals, then what the outputs tell of themselves.
-    if (!round_trip(globals.display) || !round_trip(globals.display) || globals.compositor == nullptr ||
-        globals.shm == nullptr || globals.wm_base == nullptr) {
-        release_globals(globals);
-        return false;
+    const std::int64_t deadline = answer_deadline();
+    return round_trip(globals, deadline) && round_trip(globals, deadline) && globals.compositor != nullptr &&
+           globals.shm != nullptr && globals.wm_base != nullptr;
+}
+
+std::string connection_trouble(const WaylandGlobals& globals) {
+    if (globals.display == nullptr) {
+        return "";  // nothing there to answer, as when none is named
     }
-    return true;
+    const int error = wl_display_get_error(globals.display);
+    const wl_interface* refused_by = nullptr;
+    std::uint32_t object = 0;
+    const std::uint32_t code = wl_display_get_protocol_error(globals.display, &refused_by, &object);
+    if (refused_by != nullptr) {
+        return "refused the window (" + std::string(refused_by->name) + " error " + std::to_string(code) + ")";
+    }
+    switch (error) {
+    case 0: break;
+    case EPIPE:
+    case ECONNRESET: return "closed the connection";
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case EIO:
+    case ENOBUFS:
+    case ENOMEM: return "broke the connection (" + std::string(std::strerror(error)) + ")";
+    // What libwayland could not read leaves whatever error came before.
+    default: return "sent what is not the Wayland protocol";
+    }
+    if (globals.late) {
+        return "did not answer within " + std::to_string(answer_limit_ms / 1000) + " s";
+    }
+    const auto lacks = [](const void* global, const wl_interface& interface) {
+        return global == nullptr ? "offers no " + std::string(interface.name) : std::string();
+    };
+    for (const std::string& missing :
+         {lacks(globals.compositor, wl_compositor_interface), lacks(globals.shm, wl_shm_interface),
+          lacks(globals.wm_base, xdg_wm_base_interface)}) {
+        if (!missing.empty()) {
+            return missing;
+        }
+    }
+    return "gave no window";
 }
 
 void release_globals(WaylandGlobals& globals) {

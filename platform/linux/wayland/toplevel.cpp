@@ -76,6 +76,24 @@ void toplevel_capabilities(void* /*data*/, xdg_toplevel* /*toplevel*/, wl_array*
 const xdg_toplevel_listener toplevel_listener{toplevel_configure, toplevel_close, toplevel_bounds,
                                               toplevel_capabilities};
 
+// Where the compositor leaves the window's size to it: the largest whole
+// scale of the picture that fits comfortably in the pixels of the output it
+// is likely to open on (the first one told), as the X window does in the
+// desktop's usable area.
+void choose_first_size(WaylandState& state) {
+    const auto& outputs = state.globals.outputs;
+    const auto first = std::ranges::find_if(outputs, [](const WaylandOutput& output) {
+        return output.output != nullptr && output.mode_width > 0 && output.mode_height > 0;
+    });
+    if (first == outputs.end()) {
+        return;  // nothing told of the outputs: the picture's own size
+    }
+    const int scale = starting_scale(first->mode_width, first->mode_height, launch_options().most_scale);
+    const int scale_120 = output_scale_120(first->scale, first->mode_width, first->logical_width);
+    state.logical_width = state.windowed_width = smallest_logical(picture_width * scale, scale_120);
+    state.logical_height = state.windowed_height = smallest_logical(picture_height * scale, scale_120);
+}
+
 void set_smallest_size(WaylandState& state) {
     const int width = smallest_logical(picture_width, state.scale);
     const int height = smallest_logical(picture_height, state.scale);
@@ -101,6 +119,7 @@ bool make_toplevel(WaylandState& state) {
         state.viewport = wp_viewporter_get_viewport(globals.viewporter, state.surface);
     }
     state.scale = outputs_scale(globals);
+    choose_first_size(state);
     if (globals.decorations == nullptr) {
         // No decorations from the compositor: libdecor's.
         if (!make_decorated_toplevel(state)) {
@@ -125,8 +144,9 @@ bool make_toplevel(WaylandState& state) {
         xdg_toplevel_set_fullscreen(state.toplevel, nullptr);
     }
     wl_surface_commit(state.surface);
+    const std::int64_t deadline = answer_deadline();
     while (!state.configured) {
-        if (!round_trip(globals.display)) {
+        if (!round_trip(globals, deadline)) {
             return false;
         }
     }

@@ -5,14 +5,18 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 #include "platform/keys/key_queue.h"
+#include "platform/linux/library_chatter.h"
+#include "platform/linux/output_writes.h"
+#include "platform/linux/signals.h"
 #include "platform/linux/wayland/globals.h"
 #include "platform/linux/wayland/seat.h"
 #include "platform/linux/wayland/shm_buffers.h"
 #include "platform/linux/wayland/toplevel.h"
 #include "platform/linux/wayland/wayland_presenting.h"
-#include "platform/linux/window/presenting.h"
+#include "platform/report/report_text.h"
 
 namespace korvel::platform {
 namespace {
@@ -54,7 +58,18 @@ bool start_window(WaylandState& state) {
     apply_size_and_scale(state);
     present_wayland_changes(state);
     // The seat's keyboard and the outputs the window went on.
-    return round_trip(state.globals.display);
+    return round_trip(state.globals, answer_deadline());
+}
+
+// One line on why a compositor that is there gave no window, before the
+// next display is tried.
+void say_why_not(const WaylandState& state, const char* named) {
+    const std::string trouble = connection_trouble(state.globals);
+    if (trouble.empty() || termination_signal() != 0) {
+        return;
+    }
+    const std::string line = "korvel: the Wayland compositor at " + std::string(named) + " " + trouble + "\n";
+    static_cast<void>(write_bounded(original_standard_error(), line, WriteBounds{}));
 }
 
 }  // namespace
@@ -71,6 +86,7 @@ bool open_wayland(const std::uint8_t* pixels, const Rgb6* palette) {
     the_window.palette = palette;
     the_window.open = start_window(the_window);
     if (!the_window.open) {
+        say_why_not(the_window, named);
         destroy_toplevel(the_window);
         release_seat(the_window);
         release_globals(the_window.globals);

@@ -11,7 +11,10 @@
 namespace korvel::platform {
 
 // Opens the window on the compositor WAYLAND_DISPLAY names, when it has
-// wl_compositor, wl_shm and xdg_wm_base. False (nothing left open) else.
+// wl_compositor, wl_shm and xdg_wm_base. False (nothing left open) else;
+// a compositor that is there but does not work (breaks the connection, does
+// not answer in time, lacks what the window needs) is named in one line on
+// standard error.
 bool open_wayland(const std::uint8_t* pixels, const Rgb6* palette);
 // Reads what came, takes in a new size or scale, and commits what changed.
 void refresh_wayland();

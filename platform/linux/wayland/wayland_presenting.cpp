@@ -111,10 +111,9 @@ void note_missed(ShmBuffer& buffer, const std::vector<ChangeRect>& rects) {
 BufferColours buffer_colours(const Rgb6* palette) {
     BufferColours colours{};
     for (std::size_t i = 0; i < 16; ++i) {
-        colours[i] = std::uint32_t{level_8bit(palette[i].red)} << 16U |
-                     std::uint32_t{level_8bit(palette[i].green)} << 8U | level_8bit(palette[i].blue);
+        colours[i] = rgb_word(palette[i]);
     }
-    colours[ink_paint] = 0xAAAAAAU;  // light grey, as the console writes
+    colours[ink_paint] = std::uint32_t{ink_level} * 0x010101U;
     colours[text_black_paint] = black;
     return colours;
 }

@@ -11,9 +11,9 @@
 
 #include "platform/changes/picture_changes.h"
 #include "platform/keys/window_keys.h"
-#include "platform/linux/window/picture_geometry.h"
-#include "platform/linux/window/x_painting.h"
+#include "platform/placement/picture_placement.h"
 #include "platform/platform.h"
+#include "platform/report/report_colours.h"
 
 struct wl_buffer;
 struct wl_callback;
@@ -75,6 +75,7 @@ struct WaylandGlobals {
     zxdg_decoration_manager_v1* decorations = nullptr;
     zxdg_output_manager_v1* output_descriptions = nullptr;
     std::deque<WaylandOutput> outputs;  // stays in place as outputs come
+    bool late = false;                  // a round trip went unanswered past its time
 };
 
 // One shared-memory buffer of the window's physical size, XRGB8888.

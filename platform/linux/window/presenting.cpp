@@ -9,7 +9,7 @@
 
 #include "platform/linux/command_line.h"
 #include "platform/linux/window/output_size.h"
-#include "platform/linux/window/picture_geometry.h"
+#include "platform/placement/picture_placement.h"
 
 namespace korvel::platform {
 namespace {
@@ -26,7 +26,7 @@ Colours colours_of(const Rgb6* palette, MapRgb map_rgb) {
     for (std::size_t i = 0; i < 16; ++i) {
         colours[i] = map_rgb(level_8bit(palette[i].red), level_8bit(palette[i].green), level_8bit(palette[i].blue));
     }
-    colours[ink_paint] = map_rgb(0xAA, 0xAA, 0xAA);  // light grey, as the console writes
+    colours[ink_paint] = map_rgb(ink_level, ink_level, ink_level);
     colours[text_black_paint] = map_rgb(0, 0, 0);
     return colours;
 }
@@ -245,10 +245,7 @@ void present_by_renderer(WindowState& state) {
 
 }  // namespace
 
-std::uint32_t argb_of(Rgb6 entry) {
-    const auto level = [](std::uint8_t six_bit) { return static_cast<std::uint32_t>(level_8bit(six_bit)); };
-    return opaque_black | level(entry.red) << 16U | level(entry.green) << 8U | level(entry.blue);
-}
+std::uint32_t argb_of(Rgb6 entry) { return opaque_black | rgb_word(entry); }
 
 void present_changes(WindowState& state) {
     if (state.by_fills) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/linux/window/window_state.h"
+#include "platform/report/report_text.h"
 
 namespace korvel::platform {
 
@@ -32,10 +33,8 @@ void send_whole_again(WindowState& state);
 // black, at a 1-based row and column; what falls off the picture is cut.
 // The picture stays as last presented: what the show drew since is never
 // shown under the text.
-void draw_report_text(WindowState& state, int row, int column, std::string_view text);
-// The same over any display's picture: `frozen` takes the picture as
-// `changes` shows it the first time, then the text; the cells are marked.
-void draw_text_over(PictureChanges& changes, std::vector<std::uint8_t>& frozen, int row, int column,
-                    std::string_view text);
+inline void draw_report_text(WindowState& state, int row, int column, std::string_view text) {
+    draw_text_over(state.changes, state.frozen, row, column, text);
+}
 
 }  // namespace korvel::platform

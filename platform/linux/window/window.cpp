@@ -14,12 +14,12 @@
 #include "platform/linux/command_line.h"
 #include "platform/linux/display_choice.h"
 #include "platform/linux/library_chatter.h"
-#include "platform/linux/window/picture_geometry.h"
 #include "platform/linux/window/presenting.h"
 #include "platform/linux/window/window_events.h"
 #include "platform/linux/window/window_icon.h"
 #include "platform/linux/window/window_state.h"
 #include "platform/linux/window/x_errors.h"
+#include "platform/placement/picture_placement.h"
 
 namespace korvel::platform {
 namespace {
@@ -128,14 +128,12 @@ void stop_video() {
 
 bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
     const char* chosen_driver = std::getenv("SDL_VIDEODRIVER");
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
-    if (!display_named(display, wayland_display, chosen_driver)) {
+    const std::string drivers = sdl_drivers(std::getenv("DISPLAY"), chosen_driver);
+    if (drivers.empty()) {
         return false;
     }
-    if (chosen_driver == nullptr) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers_for(display, wayland_display).c_str());
-    }
+    // Over SDL_VIDEODRIVER too: SDL is never handed a Wayland compositor.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     // The program's own signal handlers are in place already; SDL's would
     // turn SIGINT and SIGTERM into a quit event.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);

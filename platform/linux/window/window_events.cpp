@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 
+#include "platform/frames/monotonic_clock.h"
 #include "platform/keys/key_queue.h"
 #include "platform/keys/window_keys.h"
 #include "platform/linux/window/presenting.h"
@@ -77,12 +77,6 @@ constexpr std::int64_t longest_unasked_us = 100000;
 // A connection read this recently is not looked at again: the frame's
 // presenting and a poll for a key just after it share one look.
 constexpr std::int64_t fresh_read_us = 2000;
-
-std::int64_t monotonic_us() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 bool events_may_wait(WindowState& state) {
     const std::int64_t now = monotonic_us();

@@ -14,8 +14,8 @@
 
 #include "platform/changes/picture_changes.h"
 #include "platform/keys/window_keys.h"
-#include "platform/linux/window/picture_geometry.h"
-#include "platform/linux/window/x_painting.h"
+#include "platform/linux/x_painting/x_painting.h"
+#include "platform/placement/picture_placement.h"
 #include "platform/platform.h"
 
 namespace korvel::platform {

@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <unistd.h>
 
+// The process's own terminal (quiet under every display, not only the
+// terminal display): put back when the connection breaks.
 #include "platform/linux/terminal/terminal.h"
 
 namespace korvel::platform {

@@ -16,16 +16,11 @@
 #include <vector>
 
 #include "platform/changes/picture_changes.h"
-#include "platform/linux/window/picture_geometry.h"
+#include "platform/placement/picture_placement.h"
 #include "platform/platform.h"
+#include "platform/report/report_colours.h"
 
 namespace korvel::platform {
-
-// The colours a window pixel can take: the palette's 16, then the report's
-// light grey ink and the black behind it.
-inline constexpr std::size_t paint_colours = 18;
-inline constexpr std::uint8_t ink_paint = 16;
-inline constexpr std::uint8_t text_black_paint = 17;
 
 struct XPainting {
     Display* display = nullptr;
@@ -38,13 +33,6 @@ struct XPainting {
     std::array<unsigned long, paint_colours> colours{};        // as the window's visual has them
     std::array<std::vector<XRectangle>, paint_colours> fills;  // one frame's, by colour
 };
-
-// The colour a picture's pixel value stands for: the show's pixels are
-// palette indices in their low four bits; a picture with the report's text
-// in it holds those bits alone, and ink_paint and text_black_paint.
-inline std::uint8_t paint_colour(std::uint8_t value, bool with_text) {
-    return with_text && value < paint_colours ? value : static_cast<std::uint8_t>(value & 15U);
-}
 
 // Gets ready to paint on `window` with `palette` (16 entries): its visual's
 // colours and a graphics context. False when the server will not tell the

@@ -78,6 +78,11 @@ TEST(LaunchOptions, RefusalsAreOneLine) {
         {"--", "--help"},
         {"--", "--"},
         {"-", "x"},
+        {"--fullscreen=yes"},
+        // Given again with another value: one of the two would be dropped.
+        {"--scale", "2", "--scale", "3"},
+        {"--terminal", "--terminal=sixel"},
+        {"--window-id", "5", "-window-id", "6"},
     };
     for (const auto& arguments : refused) {
         LaunchOptions options;
@@ -86,6 +91,21 @@ TEST(LaunchOptions, RefusalsAreOneLine) {
         EXPECT_FALSE(parsed.message.empty());
         EXPECT_EQ(parsed.message.find_first_of("\n\x1b"), std::string::npos) << parsed.message;
     }
+}
+
+// Given again alike (a locker adds -root to a command that has --root), an
+// option is taken once; help wins wherever it stands before "--".
+TEST(LaunchOptions, AnOptionGivenAgainAlikeIsTakenOnce) {
+    LaunchOptions options;
+    ASSERT_EQ(parse({"--root", "-root", "--scale", "2", "--scale=2"}, options).outcome, LaunchOutcome::run);
+    EXPECT_TRUE(options.root);
+    EXPECT_EQ(options.most_scale, 2);
+    ASSERT_EQ(parse({"--terminal=kitty", "--terminal=kitty"}, options).outcome, LaunchOutcome::run);
+    EXPECT_EQ(options.terminal_protocol, TerminalProtocol::kitty);
+    const LaunchParse twice = parse({"--scale", "2", "--scale", "3"}, options);
+    EXPECT_EQ(twice.message, "--scale is given twice, as --scale=2 and --scale=3");
+    EXPECT_EQ(parse({"--colour", "--help"}, options).outcome, LaunchOutcome::help);
+    EXPECT_EQ(parse({"--scale", "0", "--version"}, options).outcome, LaunchOutcome::version);
 }
 
 TEST(LaunchOptions, ScaleFullScreenAndTheTerminalsProtocol) {

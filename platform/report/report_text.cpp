@@ -1,8 +1,8 @@
-// The fatal report over the picture, as a console shows text: 8 x 16 cells,
-// 80 columns by 30 rows.
+#include "platform/report/report_text.h"
+
 #include <algorithm>
 
-#include "platform/linux/window/presenting.h"
+#include "platform/report/report_colours.h"
 #include "platform/report/text_cells.h"
 
 namespace korvel::platform {
@@ -13,7 +13,7 @@ void draw_text_over(PictureChanges& changes, std::vector<std::uint8_t>& frozen, 
         return;  // nothing of it falls on the picture
     }
     if (frozen.empty()) {
-        // The show has stopped: the picture stays as the window shows it,
+        // The show has stopped: the picture stays as the display shows it,
         // at the last frame boundary, under the text.
         frozen.resize(changes.shown.size());
         std::ranges::transform(changes.shown, frozen.begin(),
@@ -24,10 +24,6 @@ void draw_text_over(PictureChanges& changes, std::vector<std::uint8_t>& frozen, 
         frozen[pixel] = ink ? ink_paint : text_black_paint;
     });
     mark_drawn(changes, covered.x, covered.y, covered.x + covered.width - 1, covered.y + covered.height - 1);
-}
-
-void draw_report_text(WindowState& state, int row, int column, std::string_view text) {
-    draw_text_over(state.changes, state.frozen, row, column, text);
 }
 
 }  // namespace korvel::platform

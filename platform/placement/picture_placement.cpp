@@ -1,4 +1,4 @@
-#include "platform/linux/window/picture_geometry.h"
+#include "platform/placement/picture_placement.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/window/x_painting.h"
+#include "platform/linux/x_painting/x_painting.h"
 
 #include <X11/Xutil.h>
 
@@ -61,7 +61,7 @@ bool start_painting(XPainting& painting, Display* display, Window window, const 
         painting.colours.at(i) = window_colour(display, attributes, level_8bit(palette[i].red),
                                                level_8bit(palette[i].green), level_8bit(palette[i].blue));
     }
-    painting.colours[ink_paint] = window_colour(display, attributes, 0xAA, 0xAA, 0xAA);  // as the console writes
+    painting.colours[ink_paint] = window_colour(display, attributes, ink_level, ink_level, ink_level);
     painting.colours[text_black_paint] = window_colour(display, attributes, 0, 0, 0);
     painting.gc = XCreateGC(display, window, 0, nullptr);
     place_painting(painting, attributes.width, attributes.height);
