@@ -20,15 +20,11 @@ tests/libkorvel_fixed_realtime.so and bench/korvel-plain-x-client).
 
 import os, statistics, struct, subprocess, sys, threading, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from figures import argument, build, cpu_seconds, memory_kb, pass_seconds
+from figures import argument, show_build, cpu_seconds, memory_kb, pass_seconds
 
-BUILD = build("korvel", "korvel-record", "korvel_fixed_realtime", "korvel-plain-x-client")
-sys.path.insert(0, "tests/e2e")
+BUILD, KORVEL, RECORDER, SHIM = show_build("korvel-plain-x-client")
 from korvel_e2e import Korvel, Timing, Xvfb, find_window, wait_until, window_size
 
-KORVEL = os.path.join(BUILD, "app/korvel")
-RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
-SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
 FLOOR = os.path.join(BUILD, "bench/korvel-plain-x-client")
 RUNS = argument(1, 8, int)
 TIMING = Timing(RECORDER)
