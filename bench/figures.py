@@ -99,3 +99,13 @@ def peak_kb_and_seconds(command):
         with open(record) as f:
             kb, seconds = f.read().split()[-2:]
     return int(kb), seconds, done.stderr
+
+
+def show_build(*more_targets):
+    """The build of the live program, the recorder and the clock shim (with
+    `more_targets`), and the paths of the three; the end-to-end helpers
+    (tests/e2e) become importable."""
+    folder = build("korvel", "korvel-record", "korvel_fixed_realtime", *more_targets)
+    sys.path.insert(0, os.path.join(ROOT, "tests/e2e"))
+    return (folder, os.path.join(folder, "app/korvel"), os.path.join(folder, "tools/record/korvel-record"),
+            os.path.join(folder, "tests/libkorvel_fixed_realtime.so"))

@@ -6,7 +6,7 @@ whole pass that includes a wipe (the time of day fixed at 11:00:00.00 by
 the test shim, so that every run draws the same pass), korvel's memory at
 5 s and at the pass's end, the time from start to the first frame, and the
 time from a key to the end of the run during the bouncer phase; beside
-korvel's CPU, in the same run, the floor: a plain Xlib client
+korvel's CPU, at the same time, the floor: a plain Xlib client
 (korvel-plain-x-client) filling one 8 x 8 square a frame in a window of the
 same size, sleeping to each 1/60 s, and its X server. Prints figures; it is
 no test.
@@ -20,15 +20,11 @@ tests/libkorvel_fixed_realtime.so and bench/korvel-plain-x-client).
 
 import os, statistics, struct, subprocess, sys, threading, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from figures import argument, build, cpu_seconds, memory_kb, pass_seconds
+from figures import argument, show_build, cpu_seconds, memory_kb, pass_seconds
 
-BUILD = build("korvel", "korvel-record", "korvel_fixed_realtime", "korvel-plain-x-client")
-sys.path.insert(0, "tests/e2e")
+BUILD, KORVEL, RECORDER, SHIM = show_build("korvel-plain-x-client")
 from korvel_e2e import Korvel, Timing, Xvfb, find_window, wait_until, window_size
 
-KORVEL = os.path.join(BUILD, "app/korvel")
-RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
-SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
 FLOOR = os.path.join(BUILD, "bench/korvel-plain-x-client")
 RUNS = argument(1, 8, int)
 TIMING = Timing(RECORDER)
@@ -78,6 +74,11 @@ def pass_figures(screen, end):
             window = find_window(x.env)
             size = window_size(x.env, window)
             pid = run.proc.pid
+            # The floor at the same time, in an X server of its own: the
+            # machine's load falls on both alike.
+            floor = []
+            beside = threading.Thread(target=lambda: floor.append(floor_figures(screen, size, end - run.elapsed())))
+            beside.start()
             run.sleep_until(5.0)
             rss_5, peak_5 = memory_kb(pid, "VmRSS"), memory_kb(pid, "VmHWM")
             run.sleep_until(end)
@@ -86,7 +87,8 @@ def pass_figures(screen, end):
             elapsed = run.elapsed()
             rss_end, peak_end = memory_kb(pid, "VmRSS"), memory_kb(pid, "VmHWM")
             alive = run.alive()
-        return dict(size=size, korvel=korvel / elapsed, server=server / elapsed, rss_5=rss_5, peak_5=peak_5,
+            beside.join()
+        return dict(floor=floor[0], size=size, korvel=korvel / elapsed, server=server / elapsed, rss_5=rss_5, peak_5=peak_5,
                     rss_end=rss_end, peak_end=peak_end, alive=alive)
 
 
@@ -146,7 +148,7 @@ print("one pass at %s: %.2f s; key-to-exit: median of %d runs a screen" % (CLOCK
 rows = []
 for screen in SCREENS:
     figures = pass_figures(screen, end)
-    floor = floor_figures(screen, figures["size"], end)
+    floor = figures["floor"]
     mapped, drawn = start_figures(screen)
     terminal = latencies(screen, False)
     window = latencies(screen, True)

@@ -13,16 +13,12 @@ Prints figures; it is no test.
 
 import os, random, select, statistics, subprocess, sys, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from figures import argument, build, cpu_seconds, memory_kb, pass_seconds
+from figures import argument, show_build, cpu_seconds, memory_kb, pass_seconds
 
-BUILD = build("korvel", "korvel-record", "korvel_fixed_realtime")
-sys.path.insert(0, "tests/e2e")
+BUILD, KORVEL, RECORDER, SHIM = show_build()
 from Xlib import X, display as xdisplay
 
 
-KORVEL = os.path.join(BUILD, "app/korvel")
-RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
-SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
 SOAK = argument(2, 0, int) if argument(1, "") == "--soak" else 0
 RUNS = 0 if SOAK else argument(1, 10, int)
 

@@ -11,15 +11,11 @@ Prints figures; it is no test.
 
 import json, os, statistics, subprocess, sys, tempfile, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from figures import argument, build, cpu_seconds
+from figures import argument, show_build, cpu_seconds
 
-BUILD = build("korvel", "korvel-record", "korvel_fixed_realtime")
-sys.path.insert(0, "tests/e2e")
+BUILD, KORVEL, RECORDER, SHIM = show_build()
 from korvel_e2e import Screenshot, Xvfb, wait_until
 
-KORVEL = os.path.join(BUILD, "app/korvel")
-RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
-SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
 CLOCK = "11:00:00.00"
 screenshot_path = argument(1, "")
 

@@ -21,16 +21,12 @@ KORVEL_BUILD=DIR measures the binaries of another release build.
 
 import math, os, sys, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from figures import build, cpu_seconds, memory_kb, pass_seconds
+from figures import show_build, cpu_seconds, memory_kb, pass_seconds
 
-BUILD = build("korvel", "korvel-record", "korvel_fixed_realtime")
-sys.path.insert(0, "tests/e2e")
+BUILD, KORVEL, RECORDER, SHIM = show_build()
 from korvel_e2e import PALETTE, Korvel, wait_until
 from compositors import Sway, Weston
 
-KORVEL = os.path.join(BUILD, "app/korvel")
-RECORDER = os.path.join(BUILD, "tools/record/korvel-record")
-SHIM = os.path.join(BUILD, "tests/libkorvel_fixed_realtime.so")
 CLOCK = "11:00:00.00"
 WIPE_MIDDLE = 23.5
 END = pass_seconds(RECORDER, CLOCK)

@@ -199,6 +199,7 @@ void present_by_fills(WindowState& state) {
     if (collect_runs(state.changes, presented_pixels(state), state.runs)) {
         paint_runs(painting, state.runs, !state.frozen.empty());
         XFlush(painting.display);
+        state.flushed = true;
     }
 }
 

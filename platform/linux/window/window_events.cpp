@@ -1,6 +1,7 @@
 #include "platform/linux/window/window_events.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -73,6 +74,9 @@ void window_event(WindowState& state, const SDL_WindowEvent& event) {
 // whatever waits: SDL keeps time-outs of its own there (a focus change it
 // holds back, the screen saver it keeps from starting).
 constexpr std::int64_t longest_unasked_us = 100000;
+// A connection read this recently is not looked at again: the frame's
+// presenting and a poll for a key just after it share one look.
+constexpr std::int64_t fresh_read_us = 2000;
 
 bool events_may_wait(WindowState& state) {
     const std::int64_t now = monotonic_us();
@@ -80,11 +84,23 @@ bool events_may_wait(WindowState& state) {
         state.events_asked_us = now;
         return true;
     }
-    // Reading after the others takes in what the connection brought meanwhile
-    // (also events it read while sending, which no look at the socket would
-    // see); a broken connection is found there as it would be in SDL.
-    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
-           XEventsQueued(state.x_display, QueuedAlready) > 0 || XEventsQueued(state.x_display, QueuedAfterReading) > 0;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || XEventsQueued(state.x_display, QueuedAlready) > 0) {
+        return true;
+    }
+    // A flush reads what the connection brought into Xlib's queue, looked
+    // at above. Else one look at the socket tells whether anything came;
+    // what was read into the queue below Xlib's waits for the look every
+    // 100 ms, as does a broken connection.
+    if (state.flushed) {
+        state.flushed = false;
+        state.connection_read_us = now;
+    }
+    if (now - state.connection_read_us < fresh_read_us) {
+        return false;
+    }
+    state.connection_read_us = now;
+    pollfd connection{ConnectionNumber(state.x_display), POLLIN, 0};
+    return poll(&connection, 1, 0) > 0;
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ struct WindowState {
     // renderer draws a texture that takes only the changed parts.
     Display* x_display = nullptr;  // SDL's connection and window, on X
     Window x_window = 0;
-    std::int64_t events_asked_us = 0;  // when SDL last looked for events
+    std::int64_t events_asked_us = 0;     // when SDL last looked for events
+    std::int64_t connection_read_us = 0;  // when the connection was last read for events
+    bool flushed = false;                 // a flush read it since (Xlib reads after sending)
     bool by_fills = false;
     XPainting painting;
     bool on_surface = false;
