@@ -377,9 +377,9 @@ TEST(TerminalEncodings, SixelImageHasItsSizeAndOnlyTheColoursItUses) {
 
 TEST(TerminalGeometry, PiecesGrowByWholeCellsToWholeBands) {
     struct Case {
-        ChangeRect piece;
+        ChangeRect piece{};
         int most_height = 0;
-        ChangeRect expected;
+        ChangeRect expected{};
     };
     const TerminalCells cells{170, 64, 8, 17};
     const std::array<Case, 7> cases{{
