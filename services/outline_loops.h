@@ -207,11 +207,13 @@ constexpr ArcOffsets arc_offsets(const Walker<axis, false>& walker) {
 template <ScaledAxis axis>
 WalkPoint write_any_arcs(Figure figure, WalkPoint point, int stop, ArcSet arcs) {
     Walker<axis, false> walker = walker_at<axis, false>(figure.fraction, point);
+    std::uint8_t* const centre = figure.centre;
+    const std::uint8_t colour = figure.colour;
     for (; walker.u < stop; take_step(walker)) {
         const ArcOffsets offsets = arc_offsets(walker);
         for (std::size_t arc = 0; arc < offsets.size(); ++arc) {
             if ((arcs >> arc & 1U) != 0) {
-                figure.centre[offsets[arc]] = figure.colour;
+                centre[offsets[arc]] = colour;
             }
         }
     }
@@ -221,7 +223,7 @@ WalkPoint write_any_arcs(Figure figure, WalkPoint point, int stop, ArcSet arcs) 
 // Writes the arcs of `arcs` from `point` up to step `stop` (not written),
 // and gives the point there, through the loop kept for the set.
 template <ScaledAxis axis>
-WalkPoint write_stretch(Figure figure, WalkPoint point, int stop, ArcSet arcs) {
+WalkPoint write_stretch(const Figure& figure, WalkPoint point, int stop, ArcSet arcs) {
     switch (arcs) {
     case all_arcs: return write_eight_arcs<axis>(figure, point, stop);
     case arcs_across_from_u:
