@@ -508,6 +508,9 @@ TEST(RecordedVideoOptions, AnMp4At1xIsWrittenWithAOneLineWarning) {
 // file. (The limits leave room for the libraries to load, not for the
 // encoder's frames; the H.264 encoder may add a line of its own first.)
 TEST(RecordedVideoOptions, AnEncoderOutOfMemorySaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space limit";
+#endif
     struct Case {
         std::vector<std::string> options;
         rlim_t memory_limit;
