@@ -35,8 +35,10 @@ TOLERANCE = 2
 WRITE = 1
 # The run, its status and the terminal's settings before and after, in
 # `$1`; the shell waits on so that the terminal stays.
+# In the sanitizer build the clock's shim comes before the sanitizer's runtime.
 SCRIPT = ('stty -g >"$1/before"; env -u DISPLAY -u XAUTHORITY -u WAYLAND_DISPLAY LD_PRELOAD="$2" '
-          'KORVEL_FIXED_TIME="$3" "$0"; echo $? >"$1/status"; stty -g >"$1/after"; sleep 120')
+          'KORVEL_FIXED_TIME="$3" ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$0"; '
+          'echo $? >"$1/status"; stty -g >"$1/after"; sleep 120')
 
 
 def shim_of(binary):
