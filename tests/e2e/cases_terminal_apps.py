@@ -338,9 +338,11 @@ def check_real_terminal(binary, terminal, scale):
         time.sleep(max(0.0, KEY_AT - (time.monotonic() - started)))
         terminal.type_key()
         check(wait_until(status, ENDS_SOON) == "0", "%s: exit status %r after the key" % (terminal.name, status()))
-        with open(os.path.join(terminal.folder, "before")) as before, \
-                open(os.path.join(terminal.folder, "after")) as after:
-            check(before.read() == after.read(), "%s: terminal settings differ after the run" % terminal.name)
+        # The shell writes the status first and the settings after it.
+        after = wait_until(lambda: written_in(os.path.join(terminal.folder, "after")), ENDS_SOON, interval=0.02)
+        before = written_in(os.path.join(terminal.folder, "before"))
+        check(before and after == before, "%s: terminal settings differ after the run (%r, then %r)" % (
+            terminal.name, before, after))
         time.sleep(0.5)
         box = black_box(terminal.shot(), black)
         check(box is None, "%s: the picture stays after the end: %r" % (terminal.name, box))
