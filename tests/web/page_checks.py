@@ -456,6 +456,8 @@ def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder, drawi
         want = "\r\nIllegal function call in module KORVEL   at address 0010:0014\r\n\r\n"
         assert text == want + "Hit any key to return to system\r\n", "report %r, want %r" % (text, want)
         assert browser.evaluate("document.getElementById('ended').dataset.exitCode") == "255"
+        assert browser.evaluate("document.getElementById('first-picture') === null"), (
+            "the page's own first frame outlived the run")
     finally:
         browser.close()
         server.close()

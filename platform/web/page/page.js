@@ -208,12 +208,15 @@
     let opened = false;
     worker.onmessage = function (event) {
       const message = event.data;
+      // Whatever the worker's run says after its start, its own canvas or
+      // the page's words take the place of the copy's first frame.
+      if (!message.open) {
+        dropFirstCanvas();
+      }
       if (message.open) {
         opened = true;
         show.onOpen();
       } else if (message.firstFrame) {
-        // The worker's first frame is on the page: the copy's goes.
-        dropFirstCanvas();
         if (!firstFrameShown) {
           firstFrameShown = true;
           show.onFirstFrame();
