@@ -91,8 +91,13 @@ mergeInto(LibraryManager.library, {
     return KorvelPage.nowMs() * 1000;
   },
 
+  // The first reading is the page's when it gives one (startedAt, in
+  // milliseconds since the epoch): a second copy of the program then runs
+  // the same show as the first.
   korvel_page_time: function(parts) {
-    var now = new Date();
+    var given = Module['startedAt'];
+    Module['startedAt'] = undefined;
+    var now = given === undefined ? new Date() : new Date(given);
     HEAP32[parts >> 2] = now.getHours();
     HEAP32[(parts >> 2) + 1] = now.getMinutes();
     HEAP32[(parts >> 2) + 2] = now.getSeconds();
@@ -113,8 +118,13 @@ mergeInto(LibraryManager.library, {
     Module['onKeyWaits']();
   },
 
+  // A copy asked to draw the first frame alone (holdAfterFirstFrame)
+  // sleeps for good once that frame is put.
   korvel_wait_frame__deps: ['$KorvelPage', '$callUserCallback'],
   korvel_wait_frame: function(wakeUs) {
+    if (Module['holdAfterFirstFrame'] && !KorvelPage.firstPut) {
+      return Asyncify.handleSleep(function() {});
+    }
     return Asyncify.handleSleep(function(wakeUp) {
       var tick = function() {
         if (KorvelPage.nowMs() * 1000 >= wakeUs - KorvelPage.slackUs) {

@@ -75,6 +75,7 @@ CANVAS_DIGEST = """
 
 TWO_FRAMES = "new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))"
 FIRST_FRAME = "performance.getEntriesByName('korvel-first-frame').length > 0"
+HANDED_OVER = "document.getElementById('first-picture') === null"
 ENDED = "!document.getElementById('ended').hidden && document.getElementById('picture').hidden"
 
 
@@ -134,6 +135,8 @@ def open_page(server, browser, fixed_clock, drawing="worker"):
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=WITHOUT_OFFSCREEN_CANVAS)
     browser.navigate(server.url + "index.html")
     browser.wait_for(FIRST_FRAME, 20)
+    # The page's own first frame gives way to the worker's.
+    browser.wait_for(HANDED_OVER, 20)
     shown = browser.evaluate("document.getElementById('picture').dataset.drawing")
     assert shown == drawing, "the show is drawn in the %s, want the %s" % (shown, drawing)
 
@@ -365,6 +368,68 @@ def case_only_changes_are_put_and_a_hidden_page_pauses(page, recorder, drawing="
         server.close()
 
 
+# Keeps a digest of the first picture put into a canvas (in the page or in
+# its worker), and the number of its colours.
+FIRST_PUT = """
+(() => {
+  const kind = typeof CanvasRenderingContext2D === 'function' ? CanvasRenderingContext2D
+                                                              : OffscreenCanvasRenderingContext2D;
+  const put = kind.prototype.putImageData;
+  kind.prototype.putImageData = function (image) {
+    if (self.__first_put === undefined) {
+      let digest = 0;
+      const colours = new Set();
+      for (let at = 0; at < image.data.length; at += 4) {
+        const colour = (image.data[at] << 16) | (image.data[at + 1] << 8) | image.data[at + 2];
+        colours.add(colour);
+        digest = (digest * 31 + colour) % 1000000007;
+      }
+      self.__first_put = [digest, colours.size];
+    }
+    return put.apply(this, arguments);
+  };
+})();
+"""
+
+
+def case_page_draws_the_worker_s_first_frame_first(page, recorder):
+    """On the real clock the page's own copy of the program draws the first
+    frame at once, over the worker's canvas and in the same place: the very
+    picture the worker's show starts with (the same clock reading, so the
+    same show), and it gives way to the worker's canvas once that shows."""
+    server = PageServer(page)
+    browser = Browser(1000, 800)
+    try:
+        browser.viewport(1000, 800, 1)
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=FIRST_PUT + """
+          addEventListener('DOMContentLoaded', () => {
+            new MutationObserver(() => {
+              const first = document.getElementById('first-picture');
+              if (first && !first.hidden && !window.__first_box) {
+                const r = first.getBoundingClientRect();
+                window.__first_box = [r.left, r.top, r.width, r.height];
+              }
+            }).observe(document.body, {childList: true, subtree: true, attributes: true});
+          });""")
+        browser.add_worker_script(FIRST_PUT)
+        # Wait in the page's first frame until the worker catches up.
+        open_page(server, browser, fixed_clock=False)
+        page_first = browser.evaluate("self.__first_put")
+        worker_first = browser.evaluate_in_worker("self.__first_put")
+        assert page_first is not None, "the page's copy drew no first frame"
+        assert page_first[1] > 1, "the first frame is of one colour: it tells no show from another"
+        assert worker_first == page_first, "the worker's first frame %s is not the page's %s" % (worker_first,
+                                                                                                page_first)
+        first_box = browser.evaluate("window.__first_box")
+        box = browser.evaluate("(r => [r.left, r.top, r.width, r.height])("
+                               "document.getElementById('picture').getBoundingClientRect())")
+        assert first_box == box, "the page's first frame at %s, the worker's canvas at %s" % (first_box, box)
+        assert browser.evaluate("!document.getElementById('picture').hidden"), "the worker's canvas is hidden"
+    finally:
+        browser.close()
+        server.close()
+
+
 def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder, drawing="worker"):
     """A page that cannot draw is a display without the graphics mode: the
     fatal report, naming the show's call of the mode switch as the desktop
@@ -391,6 +456,8 @@ def case_page_without_a_canvas_reports_and_waits_for_a_key(page, recorder, drawi
         want = "\r\nIllegal function call in module KORVEL   at address 0010:0014\r\n\r\n"
         assert text == want + "Hit any key to return to system\r\n", "report %r, want %r" % (text, want)
         assert browser.evaluate("document.getElementById('ended').dataset.exitCode") == "255"
+        assert browser.evaluate("document.getElementById('first-picture') === null"), (
+            "the page's own first frame outlived the run")
     finally:
         browser.close()
         server.close()

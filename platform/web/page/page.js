@@ -12,8 +12,21 @@
   const fullScreen = document.getElementById('full-screen');
   const cannotStart = document.getElementById('cannot-start');
 
+  // A worker takes longer to start than the page takes to draw: on the
+  // first run this thread's copy of the program draws the show's first
+  // frame into a canvas of its own over the worker's, which goes once the
+  // worker has shown the same frame.
+  let firstCanvas = null;
+  function dropFirstCanvas() {
+    if (firstCanvas) {
+      firstCanvas.remove();
+      firstCanvas = null;
+    }
+  }
+
   // Says why there is no show, in place of everything else.
   function fail(sentence) {
+    dropFirstCanvas();
     canvas.hidden = true;
     ended.hidden = true;
     waiting.hidden = true;
@@ -36,10 +49,12 @@
     // Sizes and place in whole device pixels, so that no block is split.
     const pictureWidth = Math.floor(640 * scale);
     const pictureHeight = Math.floor(480 * scale);
-    canvas.style.width = (pictureWidth / ratio) + 'px';
-    canvas.style.height = (pictureHeight / ratio) + 'px';
-    canvas.style.left = (Math.floor((width - pictureWidth) / 2) / ratio) + 'px';
-    canvas.style.top = (Math.floor((innerHeight * ratio - pictureHeight) / 2) / ratio) + 'px';
+    for (const each of firstCanvas ? [canvas, firstCanvas] : [canvas]) {
+      each.style.width = (pictureWidth / ratio) + 'px';
+      each.style.height = (pictureHeight / ratio) + 'px';
+      each.style.left = (Math.floor((width - pictureWidth) / 2) / ratio) + 'px';
+      each.style.top = (Math.floor((innerHeight * ratio - pictureHeight) / 2) / ratio) + 'px';
+    }
     canvas.dataset.scale = String(scale);
     // The line under the picture; on the page's last line where the
     // picture leaves no room below it.
@@ -123,11 +138,12 @@
     lastRun = run;
   }
 
-  function startInPage(show) {
+  function startInPage(show, startedAt) {
     canvas.dataset.drawing = 'page';
     let loaded = false;
     const module = {
       canvas: canvas,
+      startedAt: startedAt,
       onOpen: show.onOpen,
       onFirstFrame: show.onFirstFrame,
       onClose: show.onClose,
@@ -154,6 +170,7 @@
 
   function startInWorker(show) {
     canvas.dataset.drawing = 'worker';
+    const startedAt = Date.now();
     if (!program) {
       // Compiled once, here, for the worker's run and the copy that tells
       // the keys apart (from its bytes: a server may not know its type).
@@ -163,8 +180,22 @@
         }
         return response.arrayBuffer();
       }).then(function (bytes) { return WebAssembly.compile(bytes); });
-      keyKinds = createKorvel({noInitialRun: true, onAbort: function () {}, instantiateWasm: instantiateFrom(program)});
+      // The copy draws the first frame of the worker's show (the same clock
+      // reading) and sleeps from then on.
+      firstCanvas = canvas.cloneNode(false);
+      firstCanvas.id = 'first-picture';
+      canvas.after(firstCanvas);
+      fit();
+      const drawn = firstCanvas;
+      const nothing = function () {};
+      keyKinds = createKorvel({
+        canvas: firstCanvas, startedAt: startedAt, holdAfterFirstFrame: true,
+        onOpen: function () { drawn.hidden = false; }, onFirstFrame: show.onFirstFrame,
+        onClose: nothing, onOutput: nothing, onEnded: nothing, onKeyWaits: nothing, onAbort: nothing,
+        print: nothing, printErr: nothing, instantiateWasm: instantiateFrom(program),
+      });
     }
+    let firstFrameShown = firstCanvas !== null;
     let kinds = null;
     keyKinds.then(function (module) { kinds = module; }, function () {
       if (run) {
@@ -177,11 +208,19 @@
     let opened = false;
     worker.onmessage = function (event) {
       const message = event.data;
+      // Whatever the worker's run says after its start, its own canvas or
+      // the page's words take the place of the copy's first frame.
+      if (!message.open) {
+        dropFirstCanvas();
+      }
       if (message.open) {
         opened = true;
         show.onOpen();
       } else if (message.firstFrame) {
-        show.onFirstFrame();
+        if (!firstFrameShown) {
+          firstFrameShown = true;
+          show.onFirstFrame();
+        }
       } else if (message.close) {
         show.onClose();
       } else if (message.output !== undefined) {
@@ -202,18 +241,22 @@
       if (opened) {
         show.failed(true);
       } else {
+        dropFirstCanvas();
         const fresh = canvas.cloneNode(false);
         canvas.replaceWith(fresh);
         canvas = fresh;
-        run = startInPage(show);
+        run = startInPage(show, startedAt);
         lastRun = run;
       }
     };
     program.then(function (compiled) {
-      worker.postMessage({canvas: offscreen, program: compiled, hidden: document.hidden, at: now()}, [offscreen]);
+      worker.postMessage({canvas: offscreen, program: compiled, startedAt: startedAt, hidden: document.hidden,
+                          at: now()}, [offscreen]);
     }, function () {
       worker.terminate();
-      show.failed(false);
+      if (run) {
+        show.failed(false);
+      }
     });
     return {
       press: function (code, modifiers) {

@@ -23,8 +23,12 @@ function start(message) {
   const failed = function () { postMessage({failed: true, loaded: loaded}); };
   run = {
     canvas: message.canvas,
+    startedAt: message.startedAt,
     onOpen: function () { postMessage({open: true}); },
-    onFirstFrame: function () { postMessage({firstFrame: true}); },
+    // The first frame once it is on the page's canvas.
+    onFirstFrame: function () {
+      requestAnimationFrame(function () { postMessage({firstFrame: true}); });
+    },
     onClose: function () { postMessage({close: true}); },
     onOutput: function (text) { postMessage({output: text}); },
     // The end once the last pictures are on the page's canvas: they go
