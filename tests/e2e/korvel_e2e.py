@@ -150,6 +150,34 @@ class Xvfb:
             self.kill()
 
 
+class StartedProgram:
+    """What a run of a program under test shares: its process (`proc`), the
+    time it started (`started`), waits bounded in time, and `close` (the
+    subclass's) at the end of a `with` block."""
+
+    def elapsed(self):
+        return time.monotonic() - self.started
+
+    def sleep_until(self, seconds_after_start):
+        time.sleep(max(0.0, seconds_after_start - self.elapsed()))
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout):
+        """The exit status, None if it still runs after `timeout` seconds."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
 class OnPseudoTerminal:
     """What a program under test on a pseudo-terminal shares: the terminal's
     two sides, keys typed into it, its settings and what waits in it, a
@@ -237,7 +265,7 @@ class OnPseudoTerminal:
             pass
 
 
-class Korvel(OnPseudoTerminal):
+class Korvel(OnPseudoTerminal, StartedProgram):
     """One run of the binary, on a pseudo-terminal (standard input, output and
     error) or with the given standard streams."""
 
@@ -278,28 +306,9 @@ class Korvel(OnPseudoTerminal):
     def wait_for_output(self, pattern, timeout=30):
         return wait_until(lambda: re.search(pattern, self.output()), timeout)
 
-    def elapsed(self):
-        return time.monotonic() - self.started
-
-    def sleep_until(self, seconds_after_start):
-        time.sleep(max(0.0, seconds_after_start - self.elapsed()))
-
     def state(self):
         """The process's state letter: R, S, T (stopped), ..."""
-        try:
-            with open("/proc/%d/stat" % self.proc.pid) as stat:
-                return stat.read().rsplit(")", 1)[1].split()[0]
-        except OSError:
-            return None
-
-    def alive(self):
-        return self.proc.poll() is None
-
-    def wait(self, timeout):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
+        return process_state(self.proc.pid)
 
     def signal(self, number):
         self.proc.send_signal(number)
@@ -309,12 +318,6 @@ class Korvel(OnPseudoTerminal):
             self.proc.kill()
             self.proc.wait()
         self._close_terminal()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 # --- the window ---------------------------------------------------------------
