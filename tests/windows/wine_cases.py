@@ -218,7 +218,7 @@ def check_picture_shown(x, run, left, top, scale, attempts=8):
         shown, off = cases_presentation.picture_in(shot, left, top, scale, [])
         if off is None:
             pictures = frame_pictures(around - 1.5, around + 0.5)
-            if shown in pictures:
+            if shown in pictures.values():
                 return shot
             best = min(pictures, key=lambda frame: sum(a != b for a, b in zip(pictures[frame], shown)))
             last = "matches no frame from %.2f s to %.2f s: the nearest, %d, differs in %d pixels" % (
@@ -233,14 +233,7 @@ def check_picture_shown(x, run, left, top, scale, attempts=8):
 
 def frame_pictures(first_s, last_s):
     """{frame: picture} of the frames presented from first_s to last_s."""
-    tool = os.path.join(BUILD.native, "tests", "korvel_frame_pictures")
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "frames")
-        subprocess.run([tool, CLOCK, str(int(max(0.0, first_s) * 1000)), str(int(last_s * 1000)), path], check=True,
-                       capture_output=True, timeout=120)
-        with open(path, "rb") as frames:
-            data = frames.read()
-    return {data[at + 8:at + 8 + PICTURE] for at in range(0, len(data), 8 + PICTURE)}
+    return cases_presentation.frame_pictures_of_build(BUILD.native, max(0.0, first_s), last_s)
 
 
 def check_black_around(shot, left, top, width, height):
