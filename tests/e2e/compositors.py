@@ -27,7 +27,7 @@ import tempfile
 import threading
 import time
 
-from korvel_e2e import Screenshot, Xvfb, press_keys, wait_until
+from korvel_e2e import Screenshot, Xvfb, first_window, press_keys, wait_until
 
 OUTPUT = (1920, 1080)
 UNPRIVILEGED = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
@@ -220,9 +220,7 @@ class Weston(ShownOnX):
         return self
 
     def _output_window(self):
-        found = subprocess.run(["xdotool", "search", "--class", "^Weston Compositor$"], env=self.x.env,
-                               capture_output=True, text=True)
-        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+        return first_window(self.x.env, "--class", "^Weston Compositor$")
 
     def __exit__(self, *exc):
         self._stop()

@@ -322,11 +322,16 @@ class Korvel(OnPseudoTerminal, StartedProgram):
 
 # --- the window ---------------------------------------------------------------
 
+def first_window(env, *criteria):
+    """The first window `xdotool search` finds by `criteria` ("--name",
+    "^korvel$", ...), None when it finds none."""
+    found = subprocess.run(["xdotool", "search", *criteria], env=env, capture_output=True, text=True, timeout=20)
+    windows = found.stdout.split()
+    return windows[0] if found.returncode == 0 and windows else None
+
+
 def find_window(env, timeout=30):
-    def search():
-        found = subprocess.run(["xdotool", "search", "--name", "^korvel$"], env=env, capture_output=True, text=True)
-        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
-    return wait_until(search, timeout, interval=0.01)
+    return wait_until(lambda: first_window(env, "--name", "^korvel$"), timeout, interval=0.01)
 
 
 def window_size(env, window):

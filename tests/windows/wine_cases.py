@@ -24,8 +24,8 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-from korvel_e2e import (PALETTE, Screenshot, StartedProgram, Timing, Xvfb, pointer_shown, report_pattern,  # noqa: E402
-                        wait_until)
+from korvel_e2e import (PALETTE, Screenshot, StartedProgram, Timing, Xvfb, first_window, pointer_shown,  # noqa: E402
+                        report_pattern, wait_until)
 from e2e_checks import Failure, check  # noqa: E402
 import cases_presentation  # noqa: E402
 
@@ -154,10 +154,7 @@ def xdotool(x, *arguments):
 
 
 def find_window(x, name="^korvel$", timeout=30):
-    def search():
-        found = xdotool(x, "search", "--onlyvisible", "--name", name)
-        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
-    return wait_until(search, timeout, interval=0.05)
+    return wait_until(lambda: first_window(x.env, "--onlyvisible", "--name", name), timeout, interval=0.05)
 
 
 def geometry(x, window):
