@@ -18,7 +18,7 @@ from cases_presentation import CLOCK, WIPE_MIDDLE, frame_pictures
 from cases_terminal import written_in
 from compositors import GrimShot, Sway
 from e2e_checks import ENDS_SOON, case, check
-from korvel_e2e import PALETTE, Screenshot, Xvfb, first_window, wait_until
+from korvel_e2e import PALETTE, Screenshot, Xvfb, first_window, process_by_command, wait_until
 from terminal_player import system_call_of
 
 # The moments the picture is checked at, seconds into the run: the bloom,
@@ -53,17 +53,8 @@ def children_of(pid):
 
 def shell_running(folder):
     """The pid of the shell that runs SCRIPT with `folder`, or None."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as text:
-                words = text.read().split(b"\0")
-        except OSError:
-            continue
-        if len(words) > 4 and words[0].endswith(b"sh") and words[1] == b"-c" and words[4] == folder.encode():
-            return int(entry)
-    return None
+    return process_by_command(lambda words: len(words) > 4 and words[0].endswith(b"sh") and words[1] == b"-c" and
+                              words[4] == folder.encode())
 
 
 class RealTerminal:

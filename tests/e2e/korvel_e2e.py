@@ -77,6 +77,22 @@ def process_state(pid):
         return None
 
 
+def process_by_command(matches):
+    """The pid of a running process whose command line (its words, as
+    bytes) `matches`, None when there is none."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as text:
+                words = text.read().split(b"\0")
+        except OSError:
+            continue
+        if matches(words):
+            return int(entry)
+    return None
+
+
 def no_display_env():
     env = dict(os.environ)
     # Nor the tmux the tests may run in: the program asks a terminal under
