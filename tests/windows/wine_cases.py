@@ -125,10 +125,12 @@ class Run(StartedProgram):
         out, err = self.proc.communicate(timeout=30)
         return out or b"", err or b""
 
-    def close(self):
+    def stop(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(10)
+
+    close = stop  # at the end of a with block
 
 
 @contextlib.contextmanager
