@@ -7,14 +7,12 @@
 
 #include "platform/linux/command_line.h"
 #include "platform/linux/standard_streams.h"
+#include "platform/options/command_options.h"
 #include "services/run.h"
 #include "show/show.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.emplace_back(argv[i]);
-    }
+    const std::vector<std::string_view> arguments = korvel::options::arguments_after_name(argc, argv);
     const korvel::platform::LaunchParse parsed =
         korvel::platform::parse_launch_options(arguments, korvel::platform::launch_options());
     switch (parsed.outcome) {

@@ -1,8 +1,9 @@
 // The divide fault through POSIX signals, for the twins that have them: the
 // Linux program, the headless one and the page (whose C library keeps the
-// handler, though WebAssembly traps instead of raising the signal). Each twin
-// keeps its own record and defines catch_divide_fault and
-// release_divide_fault with these.
+// handler, though WebAssembly traps instead of raising the signal), and the
+// Windows builds through the sigaction their compatibility header makes of
+// signal(). Each twin keeps its own record and defines catch_divide_fault
+// and release_divide_fault with these.
 #pragma once
 
 #include <csignal>

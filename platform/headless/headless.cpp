@@ -66,15 +66,21 @@ void write_frame(std::FILE* file, std::int64_t frame, const std::uint8_t* pixels
     std::fwrite(pixels, 1, static_cast<std::size_t>(platform::picture_width) * platform::picture_height, file);
 }
 
+// The recorded stretch begins: its animation and videos start at `first_us`
+// on `pixels`.
+void begin_stretch(HeadlessState& state, const std::uint8_t* pixels, const platform::Rgb6* palette,
+                   std::int64_t first_us) {
+    state.stretch_begun = true;
+    if (state.gif != nullptr) {
+        gif_begin(*state.gif, pixels, palette, first_us);
+    }
+    begin_videos(state, pixels, palette, first_us);
+}
+
 void present_stretch(HeadlessState& state, std::int64_t frame) {
     if (!state.stretch_begun && frame >= state.stretch_from && state.pixels != nullptr) {
         // A jump into the stretch: its first frames hold the picture it lands on.
-        state.stretch_begun = true;
-        const std::int64_t first_us = (state.stretch_from * 1000000 + 59) / 60;
-        if (state.gif != nullptr) {
-            gif_begin(*state.gif, state.pixels, state.palette, first_us);
-        }
-        begin_videos(state, state.pixels, state.palette, first_us);
+        begin_stretch(state, state.pixels, state.palette, video_frame_start_us(state.stretch_from));
     }
     if (!state.stretch_begun || state.stretch_ended || state.pixels == nullptr) {
         return;
@@ -88,7 +94,7 @@ void present_stretch(HeadlessState& state, std::int64_t frame) {
         state.stretch_ended = true;
         const auto bytes = static_cast<std::size_t>(platform::picture_width) * platform::picture_height;
         state.stretch_end_pixels.assign(state.pixels, state.pixels + bytes);
-        state.stretch_end_us = (shown * 1000000 + 59) / 60;
+        state.stretch_end_us = video_frame_start_us(shown);
         state.stretch_end_changed = state.changed;
         state.gif = nullptr;
         state.webm = nullptr;
@@ -141,11 +147,7 @@ bool open_picture(const std::uint8_t* pixels, const Rgb6* palette) {
     // The picture as it opens is what its frame shows.
     const std::int64_t frame = headless::video_frame_at(the_state.virtual_us);
     if (frame >= the_state.stretch_from && !the_state.stretch_begun) {
-        the_state.stretch_begun = true;
-        if (the_state.gif != nullptr) {
-            headless::gif_begin(*the_state.gif, pixels, palette, the_state.virtual_us);
-        }
-        headless::begin_videos(the_state, pixels, palette, the_state.virtual_us);
+        headless::begin_stretch(the_state, pixels, palette, the_state.virtual_us);
     }
     if (the_state.frames_file != nullptr && frame >= the_state.frames_from && frame <= the_state.frames_to) {
         headless::write_frame(the_state.frames_file, frame, pixels);

@@ -185,7 +185,12 @@ void mix_with_neighbours(const std::vector<int>& from, std::vector<int>& to, Chr
 void raise_plane(const AVFrame& frame, int plane, ChromaWork& work, std::vector<int>& wanted, std::vector<int>& raised,
                  int columns, int rows) {
     const auto samples = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-    for (std::vector<int>* buffer : {&wanted, &raised, &work.mixed, &work.step, &work.across}) {
+    // Written whole below.
+    for (std::vector<int>* buffer : {&wanted, &raised, &work.step}) {
+        buffer->resize(samples);
+    }
+    // Worked out on this frame's live rows alone: the others are grey.
+    for (std::vector<int>* buffer : {&work.mixed, &work.across}) {
         buffer->assign(samples, 0);
     }
     for (int y = 0; y < rows; ++y) {

@@ -95,4 +95,10 @@ constexpr std::int64_t video_frame_at(std::int64_t virtual_us) {
     return virtual_us * video_frames_per_second / 1000000;
 }
 
+// The first whole microsecond of virtual time in `frame`: its boundary,
+// rounded up.
+constexpr std::int64_t video_frame_start_us(std::int64_t frame) {
+    return (frame * 1000000 + video_frames_per_second - 1) / video_frames_per_second;
+}
+
 }  // namespace korvel::headless

@@ -34,6 +34,14 @@ std::string spelled(const OptionSpec& spec, const GivenOption& given) {
 
 }  // namespace
 
+std::vector<std::string_view> arguments_after_name(int argc, char** argv) {
+    std::vector<std::string_view> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    return arguments;
+}
+
 CommandLine read_command_line(std::span<const OptionSpec> table, const std::vector<std::string_view>& arguments,
                               std::size_t help_option, std::size_t version_option) {
     for (const std::string_view argument : arguments) {

@@ -58,6 +58,10 @@ struct CommandLine {
     std::string message;             // for bad: one line without the program's name
 };
 
+// The words of a program's command line after its name, as
+// `read_command_line` takes them.
+std::vector<std::string_view> arguments_after_name(int argc, char** argv);
+
 // Reads `arguments` (those after the program's name) against `table`. The
 // options named `help_option` and `version_option` (indices into `table`)
 // win wherever they stand before "--", whatever else is wrong.

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/platform.h"
 #include "tools/icons/icon_pixels.h"
 
 namespace {
@@ -64,19 +63,12 @@ Bytes icon_image(const std::vector<std::uint8_t>& rgba, int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    using korvel::platform::picture_height;
-    using korvel::platform::picture_width;
     if (argc < 4) {
         std::fputs("usage: korvel_icon_file RAW OUT.ico SIZE...\n", stderr);
         return 2;
     }
-    korvel::icons::Pixels picture(static_cast<std::size_t>(picture_width) * picture_height);
-    std::FILE* raw = std::fopen(argv[1], "rb");
-    const bool read = raw != nullptr && std::fread(picture.data(), 1, picture.size(), raw) == picture.size();
-    if (raw != nullptr) {
-        std::fclose(raw);
-    }
-    if (!read) {
+    korvel::icons::Pixels picture;
+    if (!korvel::icons::read_picture(argv[1], picture)) {
         std::fprintf(stderr, "korvel_icon_file: cannot read the picture %s\n", argv[1]);
         return 1;
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/linux/command_line.h"
+#include "platform/options/command_options.h"
 #include "platform/windows/console_output.h"
 #include "services/run.h"
 #include "show/show.h"
@@ -30,10 +31,7 @@ int finish(int status) {
 int main(int argc, char** argv) {
     using namespace korvel::platform;
     attach_console();
-    std::vector<std::string_view> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.emplace_back(argv[i]);
-    }
+    const std::vector<std::string_view> arguments = korvel::options::arguments_after_name(argc, argv);
     LaunchParse parsed = parse_launch_options(arguments, launch_options());
     const LaunchOptions& options = launch_options();
     if (parsed.outcome == LaunchOutcome::run && (options.terminal || into_given_window(options))) {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/faults/sigaction_fault.h"
 #include "platform/frames/frame_clock.h"
 #include "platform/keys/key_queue.h"
 #include "platform/linux/command_line.h"
@@ -30,6 +31,7 @@ WindowsDisplay the_display;
 bool picture_open = false;
 FrameClock frame_clock;
 HANDLE frame_timer = nullptr;
+SigactionFault divide_fault_handler;
 
 HANDLE timer() {
     if (frame_timer == nullptr) {
@@ -96,6 +98,11 @@ bool output_is_console() { return the_launch.role == WindowsRole::window && outp
 // console's to end the program with.
 void quiet_interrupt_keys() { SetConsoleCtrlHandler(nullptr, TRUE); }
 void restore_system_settings() { SetConsoleCtrlHandler(nullptr, FALSE); }
+
+// The C library's signal(SIGFPE), raised for an integer division by zero,
+// through the sigaction the compatibility header makes of it.
+void catch_divide_fault(SignalHandler handler) { catch_by_sigaction(divide_fault_handler, handler); }
+void release_divide_fault() { release_by_sigaction(divide_fault_handler); }
 
 // --- the picture ----------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/options/command_options.h"
 #include "platform/windows/console_output.h"
 #include "platform/windows/saver_arguments.h"
 #include "platform/windows/windows_launch.h"
@@ -33,10 +34,7 @@ int show_settings(HWND owner) {
 int main(int argc, char** argv) {
     using namespace korvel::platform;
     attach_console();
-    std::vector<std::string_view> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.emplace_back(argv[i]);
-    }
+    const std::vector<std::string_view> arguments = korvel::options::arguments_after_name(argc, argv);
     SaverRequest request = parse_saver_arguments(arguments);
     if (request.action == SaverAction::preview &&
         IsWindow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.window))) == 0) {

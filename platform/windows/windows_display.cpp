@@ -26,9 +26,9 @@ RGBQUAD quad_of(Rgb6 entry) {
 }
 
 // The colour table for the picture as the show draws it (its low four bits
-// index the palette), or for the picture frozen with the report's text.
+// index the palette, which stays as it was when the picture opened), or for
+// the picture frozen with the report's text.
 void set_colours(WindowsDisplay& display) {
-    std::copy_n(display.palette, display.palette_shown.size(), display.palette_shown.begin());
     const bool with_text = !display.frozen.empty();
     for (std::size_t value = 0; value < display.bitmap.colours.size(); ++value) {
         const std::uint8_t paint = paint_colour(static_cast<std::uint8_t>(value), with_text);
@@ -36,11 +36,6 @@ void set_colours(WindowsDisplay& display) {
                                         : paint == text_black_paint ? RGBQUAD{0, 0, 0, 0}
                                                                     : quad_of(display.palette[paint]);
     }
-}
-
-bool palette_changed(const WindowsDisplay& display) {
-    return !std::equal(display.palette_shown.begin(), display.palette_shown.end(), display.palette,
-                       [](Rgb6 a, Rgb6 b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; });
 }
 
 const std::uint8_t* presented_pixels(const WindowsDisplay& display) {
@@ -373,10 +368,6 @@ bool open_windows(WindowsDisplay& display, const std::uint8_t* pixels, const Rgb
 void present_windows(WindowsDisplay& display) {
     pump_windows(display);
     follow_host(display);
-    if (display.frozen.empty() && palette_changed(display)) {
-        set_colours(display);
-        show_whole_again(display.changes);
-    }
     if (!collect_changes(display.changes, presented_pixels(display), most_rects)) {
         return;
     }

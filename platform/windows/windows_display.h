@@ -48,7 +48,6 @@ struct WindowsDisplay {
     HWND preview_parent = nullptr;
     const std::uint8_t* pixels = nullptr;
     const Rgb6* palette = nullptr;
-    std::array<Rgb6, 16> palette_shown{};
     PictureChanges changes;
     std::vector<std::uint8_t> frozen;  // the picture with the report in it, once drawn
     std::vector<ShownWindow> windows;

@@ -44,7 +44,12 @@ def frame_pictures(binary, first_s, last_s, passes=1):
     """The pictures presented at the frame boundaries from `first_s` to
     `last_s` of virtual time, in a run of `passes` passes: {frame: 640 x 480
     colour indices}."""
-    tool = os.path.join(build_dir(binary), "tests", "korvel_frame_pictures")
+    return frame_pictures_of_build(build_dir(binary), first_s, last_s, passes)
+
+
+def frame_pictures_of_build(build, first_s, last_s, passes=1):
+    """frame_pictures, drawn by the tool of the native build in `build`."""
+    tool = os.path.join(build, "tests", "korvel_frame_pictures")
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "frames")
         subprocess.run([tool, CLOCK, str(int(first_s * 1000)), str(int(last_s * 1000)), path, str(passes)],

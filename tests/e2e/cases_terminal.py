@@ -15,7 +15,8 @@ import time
 
 import e2e_checks
 from e2e_checks import ENDS_SOON, PROMPT, case, check, check_ended
-from korvel_e2e import no_display_env, PALETTE, process_state, report_pattern, Screenshot, wait_until, Xvfb
+from korvel_e2e import (first_window, no_display_env, PALETTE, process_state, report_pattern, Screenshot, wait_until,
+                        Xvfb)
 from terminal_player import KITTY, KITTY_EDIT_LIMIT, NO_GRAPHICS, TOO_SMALL, XTERM_NO_WINDOW_OPS, XTERM_VT340, \
     PlayedTerminal, expected_placement
 
@@ -267,11 +268,7 @@ class XtermRun:
                                      env=self.x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def window(self):
-        def search():
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "xterm"], env=self.x.env, capture_output=True,
-                                   text=True)
-            return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
-        window = wait_until(search, 30)
+        window = wait_until(lambda: first_window(self.x.env, "--onlyvisible", "--class", "xterm"), 30)
         check(window, "no xterm window")
         return window
 

@@ -18,7 +18,7 @@ from cases_presentation import CLOCK, WIPE_MIDDLE, frame_pictures
 from cases_terminal import written_in
 from compositors import GrimShot, Sway
 from e2e_checks import ENDS_SOON, case, check
-from korvel_e2e import PALETTE, Screenshot, Xvfb, wait_until
+from korvel_e2e import PALETTE, Screenshot, Xvfb, first_window, process_by_command, wait_until
 from terminal_player import system_call_of
 
 # The moments the picture is checked at, seconds into the run: the bloom,
@@ -55,17 +55,8 @@ def children_of(pid):
 
 def shell_running(folder):
     """The pid of the shell that runs SCRIPT with `folder`, or None."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as text:
-                words = text.read().split(b"\0")
-        except OSError:
-            continue
-        if len(words) > 4 and words[0].endswith(b"sh") and words[1] == b"-c" and words[4] == folder.encode():
-            return int(entry)
-    return None
+    return process_by_command(lambda words: len(words) > 4 and words[0].endswith(b"sh") and words[1] == b"-c" and
+                              words[4] == folder.encode())
 
 
 class RealTerminal:
@@ -98,9 +89,7 @@ class RealTerminal:
         """Files or settings the terminal needs, in its home."""
 
     def _window(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", self.window_class], env=self.x.env,
-                               capture_output=True, text=True)
-        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+        return first_window(self.x.env, "--onlyvisible", "--class", self.window_class)
 
     def shot(self):
         return Screenshot(self.x.env, self.window)

@@ -87,6 +87,14 @@ for _kind in TROUBLES:
     case(_to_report)
 
 
+def check_ended_at_once_by_sigterm(run, label=""):
+    run.signal(signal.SIGTERM)
+    sent = time.monotonic()
+    check_ended(run, -signal.SIGTERM, within=5)
+    took = time.monotonic() - sent
+    check(took < 0.3, "%sended %.2f s after SIGTERM" % (label, took))
+
+
 def check_sigterm_while_waiting(binary, kind):
     # SIGTERM while the first answer is awaited ends the run by it at once,
     # without X (SDL's own wait would never end) and with it, whatever the
@@ -98,11 +106,7 @@ def check_sigterm_while_waiting(binary, kind):
             with korvel_beside(compositor, binary, env) as run:
                 time.sleep(0.5)
                 check(run.alive(), "%sended with %r" % (label, run.proc.returncode))
-                run.signal(signal.SIGTERM)
-                sent = time.monotonic()
-                check_ended(run, -signal.SIGTERM, within=5)
-                took = time.monotonic() - sent
-                check(took < 0.3, "%sended %.2f s after SIGTERM" % (label, took))
+                check_ended_at_once_by_sigterm(run, label)
                 check(run.output() == b"", "%soutput %r" % (label, run.output()))
 
 
@@ -122,11 +126,7 @@ def wayland_compositor_stopped_in_the_run_does_not_hold_up_sigterm(binary):
         try:
             time.sleep(1.0)
             check(run.alive(), "ended with %r once sway stopped" % run.proc.returncode)
-            run.signal(signal.SIGTERM)
-            sent = time.monotonic()
-            check_ended(run, -signal.SIGTERM, within=5)
-            took = time.monotonic() - sent
-            check(took < 0.3, "ended %.2f s after SIGTERM" % took)
+            check_ended_at_once_by_sigterm(run)
         finally:
             os.kill(sway.proc.pid, signal.SIGCONT)
 

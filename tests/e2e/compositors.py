@@ -27,7 +27,7 @@ import tempfile
 import threading
 import time
 
-from korvel_e2e import Screenshot, Xvfb, press_keys, wait_until
+from korvel_e2e import Screenshot, Xvfb, first_window, press_keys, process_by_command, wait_until
 
 OUTPUT = (1920, 1080)
 UNPRIVILEGED = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
@@ -69,16 +69,8 @@ class PrivateRuntime:
     def xwayland_pid(self):
         """The compositor's Xwayland server (started apart from it, so known
         by the display it serves); None when there is none."""
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open("/proc/%s/cmdline" % entry, "rb") as text:
-                        words = text.read().split(b"\0")
-                except OSError:
-                    continue
-                if words[0].endswith(b"Xwayland") and self.env.get("DISPLAY", "").encode() in words[1:2]:
-                    return int(entry)
-        return None
+        display = self.env.get("DISPLAY", "").encode()
+        return process_by_command(lambda words: words[0].endswith(b"Xwayland") and display in words[1:2])
 
     def kill(self):
         self.proc.kill()
@@ -220,9 +212,7 @@ class Weston(ShownOnX):
         return self
 
     def _output_window(self):
-        found = subprocess.run(["xdotool", "search", "--class", "^Weston Compositor$"], env=self.x.env,
-                               capture_output=True, text=True)
-        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+        return first_window(self.x.env, "--class", "^Weston Compositor$")
 
     def __exit__(self, *exc):
         self._stop()

@@ -77,6 +77,22 @@ def process_state(pid):
         return None
 
 
+def process_by_command(matches):
+    """The pid of a running process whose command line (its words, as
+    bytes) `matches`, None when there is none."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as text:
+                words = text.read().split(b"\0")
+        except OSError:
+            continue
+        if matches(words):
+            return int(entry)
+    return None
+
+
 def no_display_env():
     env = dict(os.environ)
     # Nor the tmux the tests may run in: the program asks a terminal under
@@ -148,6 +164,34 @@ class Xvfb:
     def __exit__(self, *exc):
         if self.proc.poll() is None:
             self.kill()
+
+
+class StartedProgram:
+    """What a run of a program under test shares: its process (`proc`), the
+    time it started (`started`), waits bounded in time, and `close` (the
+    subclass's) at the end of a `with` block."""
+
+    def elapsed(self):
+        return time.monotonic() - self.started
+
+    def sleep_until(self, seconds_after_start):
+        time.sleep(max(0.0, seconds_after_start - self.elapsed()))
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout):
+        """The exit status, None if it still runs after `timeout` seconds."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 class OnPseudoTerminal:
@@ -237,7 +281,7 @@ class OnPseudoTerminal:
             pass
 
 
-class Korvel(OnPseudoTerminal):
+class Korvel(OnPseudoTerminal, StartedProgram):
     """One run of the binary, on a pseudo-terminal (standard input, output and
     error) or with the given standard streams."""
 
@@ -278,28 +322,9 @@ class Korvel(OnPseudoTerminal):
     def wait_for_output(self, pattern, timeout=30):
         return wait_until(lambda: re.search(pattern, self.output()), timeout)
 
-    def elapsed(self):
-        return time.monotonic() - self.started
-
-    def sleep_until(self, seconds_after_start):
-        time.sleep(max(0.0, seconds_after_start - self.elapsed()))
-
     def state(self):
         """The process's state letter: R, S, T (stopped), ..."""
-        try:
-            with open("/proc/%d/stat" % self.proc.pid) as stat:
-                return stat.read().rsplit(")", 1)[1].split()[0]
-        except OSError:
-            return None
-
-    def alive(self):
-        return self.proc.poll() is None
-
-    def wait(self, timeout):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
+        return process_state(self.proc.pid)
 
     def signal(self, number):
         self.proc.send_signal(number)
@@ -310,20 +335,19 @@ class Korvel(OnPseudoTerminal):
             self.proc.wait()
         self._close_terminal()
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
 
 # --- the window ---------------------------------------------------------------
 
+def first_window(env, *criteria):
+    """The first window `xdotool search` finds by `criteria` ("--name",
+    "^korvel$", ...), None when it finds none."""
+    found = subprocess.run(["xdotool", "search", *criteria], env=env, capture_output=True, text=True, timeout=20)
+    windows = found.stdout.split()
+    return windows[0] if found.returncode == 0 and windows else None
+
+
 def find_window(env, timeout=30):
-    def search():
-        found = subprocess.run(["xdotool", "search", "--name", "^korvel$"], env=env, capture_output=True, text=True)
-        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
-    return wait_until(search, timeout, interval=0.01)
+    return wait_until(lambda: first_window(env, "--name", "^korvel$"), timeout, interval=0.01)
 
 
 def window_size(env, window):

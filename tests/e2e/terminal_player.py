@@ -17,7 +17,7 @@ import threading
 import time
 import zlib
 
-from korvel_e2e import PALETTE, OnPseudoTerminal, no_display_env
+from korvel_e2e import PALETTE, OnPseudoTerminal, StartedProgram, no_display_env
 
 ESC = b"\x1b"
 KITTY_QUERY = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
@@ -172,7 +172,7 @@ def system_call_of(pid):
     return int(first) if first.isdigit() else None
 
 
-class PlayedTerminal(OnPseudoTerminal):
+class PlayedTerminal(OnPseudoTerminal, StartedProgram):
     """Runs `binary` on a pseudo-terminal and plays `persona` for it. With
     `controlling`, the pseudo-terminal is the controlling terminal of the
     program's session, as a terminal's is of its shell's: keys the program
@@ -618,9 +618,6 @@ class PlayedTerminal(OnPseudoTerminal):
         with self._lock:
             return bytes(self.written)
 
-    def elapsed(self):
-        return time.monotonic() - self.started
-
     def cpu_seconds(self):
         """The processor time the program has taken so far."""
         with open("/proc/%d/stat" % self.proc.pid) as stat:
@@ -631,11 +628,9 @@ class PlayedTerminal(OnPseudoTerminal):
         return system_call_of(self.proc.pid)
 
     def wait(self, timeout):
-        try:
-            code = self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
-        time.sleep(0.2)  # the last output on its way through the terminal
+        code = StartedProgram.wait(self, timeout)
+        if code is not None:
+            time.sleep(0.2)  # the last output on its way through the terminal
         return code
 
     def close(self):
@@ -643,9 +638,3 @@ class PlayedTerminal(OnPseudoTerminal):
             self.proc.kill()
             self.proc.wait()
         self._close_terminal()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()

@@ -24,7 +24,8 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-from korvel_e2e import PALETTE, Screenshot, Timing, Xvfb, pointer_shown, report_pattern, wait_until  # noqa: E402
+from korvel_e2e import (PALETTE, Screenshot, StartedProgram, Timing, Xvfb, first_window, pointer_shown,  # noqa: E402
+                        report_pattern, wait_until)
 from e2e_checks import Failure, check  # noqa: E402
 import cases_presentation  # noqa: E402
 
@@ -67,6 +68,15 @@ def template_prefix():
     return prefix
 
 
+def wine_env(prefix, display=None):
+    """The environment to run wine in `prefix` with, on `display` or none."""
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    env.pop("DISPLAY", None)
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
 @contextlib.contextmanager
 def wine_prefix(display=None):
     """A prefix of this case's own: hard links to the template's files, but
@@ -79,10 +89,7 @@ def wine_prefix(display=None):
         if name.endswith(".reg"):
             os.remove(os.path.join(prefix, name))
             shutil.copy2(os.path.join(template, name), os.path.join(prefix, name))
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-    env.pop("DISPLAY", None)
-    if display:
-        env["DISPLAY"] = display
+    env = wine_env(prefix, display)
     # The server and wine's own services (its desktop on this display among
     # them) up for the whole case, with nothing of a program's output to hold
     # open.
@@ -99,8 +106,9 @@ def wine_prefix(display=None):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-class Run:
-    """One run of a program under wine."""
+class Run(StartedProgram):
+    """One run of a program under wine, killed at the end of its `with`
+    block if it still runs."""
 
     def __init__(self, env, program, *arguments, closed=False):
         self.started = time.monotonic()
@@ -113,21 +121,6 @@ class Run:
             self.proc = subprocess.Popen(["wine", program, *arguments], env=env, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
-    def elapsed(self):
-        return time.monotonic() - self.started
-
-    def sleep_until(self, seconds):
-        time.sleep(max(0.0, seconds - self.elapsed()))
-
-    def alive(self):
-        return self.proc.poll() is None
-
-    def wait(self, timeout):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
-
     def output(self):
         out, err = self.proc.communicate(timeout=30)
         return out or b"", err or b""
@@ -136,6 +129,8 @@ class Run:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(10)
+
+    close = stop  # at the end of a with block
 
 
 @contextlib.contextmanager
@@ -161,10 +156,7 @@ def xdotool(x, *arguments):
 
 
 def find_window(x, name="^korvel$", timeout=30):
-    def search():
-        found = xdotool(x, "search", "--onlyvisible", "--name", name)
-        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
-    return wait_until(search, timeout, interval=0.05)
+    return wait_until(lambda: first_window(x.env, "--onlyvisible", "--name", name), timeout, interval=0.05)
 
 
 def geometry(x, window):
@@ -175,10 +167,10 @@ def geometry(x, window):
     return tuple(values)
 
 
-def shown_window(x, run):
+def shown_window(x, run, what="window"):
     window = find_window(x)
-    check(window, "no window after %.1f s; the program %s" % (
-        run.elapsed(), "runs" if run.alive() else "ended with %r" % run.proc.returncode))
+    check(window, "no %s after %.1f s; the program %s" % (
+        what, run.elapsed(), "runs" if run.alive() else "ended with %r" % run.proc.returncode))
     return window
 
 
@@ -225,7 +217,7 @@ def check_picture_shown(x, run, left, top, scale, attempts=8):
         shown, off = cases_presentation.picture_in(shot, left, top, scale, [])
         if off is None:
             pictures = frame_pictures(around - 1.5, around + 0.5)
-            if shown in pictures:
+            if shown in pictures.values():
                 return shot
             best = min(pictures, key=lambda frame: sum(a != b for a, b in zip(pictures[frame], shown)))
             last = "matches no frame from %.2f s to %.2f s: the nearest, %d, differs in %d pixels" % (
@@ -240,14 +232,7 @@ def check_picture_shown(x, run, left, top, scale, attempts=8):
 
 def frame_pictures(first_s, last_s):
     """{frame: picture} of the frames presented from first_s to last_s."""
-    tool = os.path.join(BUILD.native, "tests", "korvel_frame_pictures")
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "frames")
-        subprocess.run([tool, CLOCK, str(int(max(0.0, first_s) * 1000)), str(int(last_s * 1000)), path], check=True,
-                       capture_output=True, timeout=120)
-        with open(path, "rb") as frames:
-            data = frames.read()
-    return {data[at + 8:at + 8 + PICTURE] for at in range(0, len(data), 8 + PICTURE)}
+    return cases_presentation.frame_pictures_of_build(BUILD.native, max(0.0, first_s), last_s)
 
 
 def check_black_around(shot, left, top, width, height):
@@ -267,8 +252,7 @@ def check_black_around(shot, left, top, width, height):
 def window_exact_at_1x_and_full_screen(build):
     # 1024 x 768 opens the window at 1x; full screen centres it on black.
     with session("1024x768") as x:
-        run = Run(x.env, build.program("korvel_under_test.exe"))
-        try:
+        with Run(x.env, build.program("korvel_under_test.exe")) as run:
             window = shown_window(x, run)
             left, top = client_origin(x, window, 640, 480)
             run.sleep_until(2.0)
@@ -283,8 +267,6 @@ def window_exact_at_1x_and_full_screen(build):
             check(wait_until(lambda: geometry(x, window)[2:] != (1024, 768), 10), "still full screen")
             time.sleep(0.3)
             check_picture_shown(x, run, *client_origin(x, window, 640, 480), 1)
-        finally:
-            run.stop()
 
 
 @case
@@ -292,8 +274,7 @@ def window_options_scale_fullscreen_and_the_pointer(build):
     with session("1920x1080") as x:
         # --scale 1 keeps the window at 1x where 2x would fit; the pointer is
         # hidden over the picture, shown off it.
-        run = Run(x.env, build.program("korvel_under_test.exe"), "--scale", "1")
-        try:
+        with Run(x.env, build.program("korvel_under_test.exe"), "--scale", "1") as run:
             window = shown_window(x, run)
             left, top = client_origin(x, window, 640, 480)
             check(geometry(x, window)[2] < 1280, "--scale 1: the window is %r" % (geometry(x, window),))
@@ -301,43 +282,34 @@ def window_options_scale_fullscreen_and_the_pointer(build):
             check_picture_shown(x, run, left, top, 1)
             check(not pointer_shown(x.display, left + 320, top + 240), "the pointer shows over the picture")
             check(pointer_shown(x.display, 5, 5), "no pointer off the window (the check sees none)")
-        finally:
-            run.stop()
         # --fullscreen starts full screen: 2x, centred on black.
-        run = Run(x.env, build.program("korvel_under_test.exe"), "--fullscreen")
-        try:
+        with Run(x.env, build.program("korvel_under_test.exe"), "--fullscreen") as run:
             window = shown_window(x, run)
             check(wait_until(lambda: geometry(x, window) == (0, 0, 1920, 1080), 10), "--fullscreen: the window "
                   "is %r" % (geometry(x, window),))
             run.sleep_until(2.0)
             shot = check_picture_shown(x, run, 320, 60, 2)
             check_black_around(shot, 320, 60, 1280, 960)
-        finally:
-            run.stop()
 
 
 @case
 def window_exact_at_2x(build):
     # 1920 x 1080 opens it at 2x: each picture pixel a block of 2 x 2.
     with session("1920x1080") as x:
-        run = Run(x.env, build.program("korvel_under_test.exe"))
-        try:
+        with Run(x.env, build.program("korvel_under_test.exe")) as run:
             window = shown_window(x, run)
             left, top = client_origin(x, window, 1280, 960)
             check(geometry(x, window)[2] == 1280 + 2 * (left - geometry(x, window)[0]), "window %r" % (
                 geometry(x, window),))
             run.sleep_until(3.0)
             check_picture_shown(x, run, left, top, 2)
-        finally:
-            run.stop()
 
 
 @case
 def window_keys_end_the_bouncer_alone(build):
     with session() as x:
         # A key typed in the bloom waits, and ends the run at the bouncer's first poll.
-        run = Run(x.env, build.program("korvel_under_test.exe"))
-        try:
+        with Run(x.env, build.program("korvel_under_test.exe")) as run:
             shown_window(x, run)
             run.sleep_until(1.0)
             xdotool(x, "key", "k")
@@ -345,18 +317,13 @@ def window_keys_end_the_bouncer_alone(build):
             check(run.alive(), "a key in the bloom ended the run")
             check_ended(run, 0, within=ENDS_SOON)
             check(run.elapsed() >= TIMING.bloom, "ended after %.1f s, before the bouncer" % run.elapsed())
-        finally:
-            run.stop()
         # One typed in the bouncer ends it at once.
-        run = Run(x.env, build.program("korvel_under_test.exe"))
-        try:
+        with Run(x.env, build.program("korvel_under_test.exe")) as run:
             shown_window(x, run)
             run.sleep_until(TIMING.first_poll + 1.0)
             check(run.alive(), "ended in the bloom")
             xdotool(x, "key", "Escape")
             check_ended(run, 0, within=2)
-        finally:
-            run.stop()
 
 
 def window_icons(x, window):
@@ -392,8 +359,7 @@ def native_icon(size):
 @case
 def window_closed_ends_with_0(build):
     with session() as x:
-        run = Run(x.env, build.program("korvel_under_test.exe"))
-        try:
+        with Run(x.env, build.program("korvel_under_test.exe")) as run:
             window = shown_window(x, run)
             # The icon built into the program, the desktop's own.
             icons = window_icons(x, window)
@@ -402,8 +368,6 @@ def window_closed_ends_with_0(build):
             run.sleep_until(1.0)
             xdotool(x, "key", "alt+F4")
             check_ended(run, 0, within=5)
-        finally:
-            run.stop()
 
 
 @case
@@ -411,12 +375,9 @@ def window_paced_at_60_frames_a_second(build):
     with session() as x, tempfile.TemporaryDirectory() as folder:
         log = os.path.join(folder, "frames")
         env = dict(x.env, KORVEL_FRAME_LOG=log)
-        run = Run(env, build.program("korvel_under_test.exe"))
-        try:
+        with Run(env, build.program("korvel_under_test.exe")) as run:
             shown_window(x, run)
             run.sleep_until(6.0)
-        finally:
-            run.stop()
         with open(log) as lines:
             times = [int(line) for line in lines if line.strip()]
         # The frames after the first second (start-up settled), over 4 s.
@@ -434,8 +395,7 @@ def window_paced_at_60_frames_a_second(build):
 @case
 def console_help_version_and_bad_options(build):
     with wine_prefix() as prefix:
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-        env.pop("DISPLAY", None)
+        env = wine_env(prefix)
         korvel = build.program("korvel.exe")
         done = subprocess.run(["wine", korvel, "--version"], env=env, capture_output=True, timeout=60)
         check((done.returncode, done.stdout, done.stderr) == (0, b"korvel 1.0.0\n", b""), "--version: %r" % (done,))
@@ -457,8 +417,7 @@ def console_help_version_and_bad_options(build):
 def no_window_possible_reports_error_5(build):
     # Without a display wine can make no window: the report, CR LF kept, and 255.
     with wine_prefix() as prefix:
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-        env.pop("DISPLAY", None)
+        env = wine_env(prefix)
         done = subprocess.run(["wine", build.program("korvel.exe")], env=env, capture_output=True, timeout=60)
         check(done.returncode == 255, "exit status %r" % done.returncode)
         check(re.fullmatch(report_pattern(b"Illegal function call"), done.stdout), "report %r" % done.stdout)
@@ -472,15 +431,12 @@ def no_window_possible_reports_error_5(build):
 def no_console_shows_a_message_box(build):
     # With nowhere to write, the line shows in a message box titled "korvel".
     with session() as x:
-        run = Run(x.env, build.program("korvel.exe"), "--bogus", closed=True)
-        try:
+        with Run(x.env, build.program("korvel.exe"), "--bogus", closed=True) as run:
             box = find_window(x, "^korvel$", timeout=20)
             check(box, "no message box; the program %s" % ("runs" if run.alive() else "ended"))
             check(run.alive(), "ended with the box up")
             xdotool(x, "key", "Return")
             check_ended(run, 2, within=10)
-        finally:
-            run.stop()
 
 
 # --- korvel-record.exe -------------------------------------------------------------
@@ -493,8 +449,7 @@ def recorder_writes_the_same_bytes_as_natively(build):
         ["--clock", "00:00:00.00,12:34:56.78,18:00:00.01", "--passes", "4"],
     )
     with wine_prefix() as prefix, tempfile.TemporaryDirectory() as folder:
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-        env.pop("DISPLAY", None)
+        env = wine_env(prefix)
         for arguments in runs:
             files = {}
             for where, command in (("native", [build.recorder]),
@@ -517,9 +472,7 @@ def recorder_writes_the_same_bytes_as_natively(build):
 # --- korvel.scr --------------------------------------------------------------------
 
 def saver_window(x, run):
-    window = find_window(x)
-    check(window, "no screensaver window after %.1f s; the program %s" % (
-        run.elapsed(), "runs" if run.alive() else "ended with %r" % run.proc.returncode))
+    window = shown_window(x, run, "screensaver window")
     check(wait_until(lambda: geometry(x, window) == (0, 0, 1024, 768), 10), "the screensaver's window is at %r" % (
         geometry(x, window),))
     return window
@@ -529,32 +482,25 @@ def saver_window(x, run):
 def saver_exact_on_the_screen_and_ended_by_a_key(build):
     with session("1024x768") as x:
         xdotool(x, "mousemove", "500", "400")
-        run = Run(x.env, build.program("korvel_under_test.scr"), "/s")
-        try:
+        with Run(x.env, build.program("korvel_under_test.scr"), "/s") as run:
             saver_window(x, run)
             run.sleep_until(2.0)
             shot = check_picture_shown(x, run, 192, 144, 1)
             check_black_around(shot, 192, 144, 640, 480)
             xdotool(x, "key", "space")
             check_ended(run, 0, within=5)
-        finally:
-            run.stop()
 
 
 @case
 def saver_ended_by_a_click_and_by_a_real_move(build):
     with session("1024x768") as x:
         xdotool(x, "mousemove", "500", "400")
-        run = Run(x.env, build.program("korvel.scr"), "/S")
-        try:
+        with Run(x.env, build.program("korvel.scr"), "/S") as run:
             saver_window(x, run)
             time.sleep(1.0)
             xdotool(x, "click", "1")
             check_ended(run, 0, within=5)
-        finally:
-            run.stop()
-        run = Run(x.env, build.program("korvel.scr"), "-s")
-        try:
+        with Run(x.env, build.program("korvel.scr"), "-s") as run:
             saver_window(x, run)
             time.sleep(1.0)
             # A nudge of a pixel or two is no move.
@@ -563,43 +509,34 @@ def saver_ended_by_a_click_and_by_a_real_move(build):
             check(run.alive(), "a move of 2 pixels ended the screensaver")
             xdotool(x, "mousemove_relative", "40", "30")
             check_ended(run, 0, within=5)
-        finally:
-            run.stop()
 
 
 @case
 def saver_preview_follows_its_host_and_ends_with_it(build):
     with session("1024x768") as x:
-        host = Run(x.env, build.program("korvel_preview_host.exe"), build.program("korvel_under_test.scr"))
-        try:
+        with Run(x.env, build.program("korvel_preview_host.exe"), build.program("korvel_under_test.scr")) as host:
             code = host.wait(60)
             out, _ = host.output()
             check(code == 0, "the host says %r (exit status %r)" % (out.decode(errors="replace").strip(), code))
-        finally:
-            host.stop()
 
 
 @case
 def saver_settings_dialog_closed_by_return(build):
     with session("1024x768") as x:
         for arguments in (["/c"], ["/c:65552"], []):
-            run = Run(x.env, build.program("korvel.scr"), *arguments)
-            try:
+            with Run(x.env, build.program("korvel.scr"), *arguments) as run:
                 dialog = find_window(x, "^korvel$", timeout=20)
                 check(dialog, "%r: no settings dialog" % (arguments,))
                 time.sleep(0.3)
                 check(run.alive(), "%r: ended with the dialog up" % (arguments,))
                 xdotool(x, "key", "Return")
                 check_ended(run, 0, within=5)
-            finally:
-                run.stop()
 
 
 @case
 def saver_bad_arguments_exit_2(build):
     with wine_prefix() as prefix:
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-        env.pop("DISPLAY", None)
+        env = wine_env(prefix)
         for arguments in (["/x"], ["/p"], ["/p", "abc"], ["/p:0"], ["/s", "more"], ["/c:abc"], ["s"], ["/sx"],
                           ["/p", "123456789"]):
             done = subprocess.run(["wine", build.program("korvel.scr"), *arguments], env=env, capture_output=True,
@@ -613,8 +550,7 @@ def saver_bad_arguments_exit_2(build):
 @case
 def installer_puts_the_files_in_place_and_its_uninstaller_removes_them(build):
     with wine_prefix() as prefix:
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-        env.pop("DISPLAY", None)
+        env = wine_env(prefix)
         drive = os.path.join(prefix, "drive_c")
         program_files = os.path.join(drive, "Program Files", "korvel")
         placed = [os.path.join(program_files, name) for name in

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -208,6 +209,16 @@ std::vector<std::uint8_t> rgba_of(const std::vector<int>& indices) {
 }
 
 }  // namespace
+
+bool read_picture(const char* path, Pixels& picture) {
+    picture.assign(static_cast<std::size_t>(width) * height, 0);
+    std::FILE* raw = std::fopen(path, "rb");
+    const bool read = raw != nullptr && std::fread(picture.data(), 1, picture.size(), raw) == picture.size();
+    if (raw != nullptr) {
+        std::fclose(raw);
+    }
+    return read;
+}
 
 bool icon_size_allowed(int size) { return size >= 16 && size <= 1024 && size % scale_of(size) == 0; }
 

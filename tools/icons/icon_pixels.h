@@ -17,6 +17,10 @@ namespace korvel::icons {
 
 using Pixels = std::vector<std::uint8_t>;  // a 640 x 480 picture's colour indices
 
+// Reads `picture` from the file at `path` (a raw picture, as the recorder's
+// --raw writes it); false unless all of it could be read.
+bool read_picture(const char* path, Pixels& picture);
+
 // 16 to 1024 pixels, and above 256 a whole multiple of a picture square.
 bool icon_size_allowed(int size);
 

@@ -14,13 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
 #include "tools/icons/icon_pixels.h"
 
 namespace {
-
-constexpr int width = korvel::platform::picture_width;
-constexpr int height = korvel::platform::picture_height;
 
 bool write_png(const std::string& path, const std::vector<std::uint8_t>& rgba, int size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -91,13 +87,8 @@ int main(int argc, char** argv) {
         std::fputs("usage: korvel-make-icons [--window-icon] RAW OUT SIZE...\n", stderr);
         return 2;
     }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
-    std::FILE* raw = std::fopen(argv[1], "rb");
-    const bool read = raw != nullptr && std::fread(pixels.data(), 1, pixels.size(), raw) == pixels.size();
-    if (raw != nullptr) {
-        std::fclose(raw);
-    }
-    if (!read) {
+    korvel::icons::Pixels pixels;
+    if (!korvel::icons::read_picture(argv[1], pixels)) {
         std::fprintf(stderr, "korvel-make-icons: cannot read a 640 x 480 picture from %s\n", argv[1]);
         return 1;
     }

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/options/command_options.h"
 #include "tools/record/output_file.h"
 #include "tools/record/output_place.h"
 #include "tools/record/record_options.h"
@@ -14,10 +15,7 @@
 
 int main(int argc, char** argv) {
     korvel::record::hold_closed_standard_streams();
-    std::vector<std::string_view> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.emplace_back(argv[i]);
-    }
+    const std::vector<std::string_view> arguments = korvel::options::arguments_after_name(argc, argv);
     korvel::record::RecordOptions options;
     const korvel::record::ParseResult parsed = korvel::record::parse_record_options(arguments, options);
     switch (parsed.outcome) {

@@ -1,7 +1,8 @@
-// The little of POSIX sigaction the headless platform's divide-fault handler
-// needs, over the C library's signal(): Windows has signal() alone. The
-// handler is put back in place each time it is entered, so that a fault
-// inside it reaches it again, as SA_NODEFER has it.
+// The little of POSIX sigaction the divide-fault handlers
+// (platform/faults/sigaction_fault.h) need, over the C library's signal():
+// Windows has signal() alone, and puts the default back before it calls a
+// handler. The handler is put back in place each time it is entered, so
+// that a fault inside it reaches it again, as SA_NODEFER has it.
 #pragma once
 // A stand-in for a system header, and warned about as one.
 #pragma GCC system_header
