@@ -254,12 +254,14 @@ class PlayedTerminal(OnPseudoTerminal, StartedProgram):
         return expected_placement(self.persona, self.most_scale)
 
     def resize(self, columns, rows):
-        self.persona = self.persona.with_size(columns, rows)
-        pixels = (columns * self.persona.cell_width, rows * self.persona.cell_height)
-        if not self.persona.tells_pixels:
-            pixels = (0, 0)
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, *pixels))
+        # Under the lock, so that what the program wrote before is judged by
+        # the size it was written for (an image counted may still be placing).
         with self._lock:
+            self.persona = self.persona.with_size(columns, rows)
+            pixels = (columns * self.persona.cell_width, rows * self.persona.cell_height)
+            if not self.persona.tells_pixels:
+                pixels = (0, 0)
+            fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, *pixels))
             self.width = columns * self.persona.cell_width
             self.height = rows * self.persona.cell_height
             self.screen = self._blank_screen()
