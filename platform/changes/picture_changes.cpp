@@ -1,7 +1,6 @@
 #include "platform/changes/picture_changes.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace korvel::platform {
@@ -16,8 +15,8 @@ std::uint64_t word_at(const std::uint8_t* at) {
     return word;
 }
 
-// Whether any pixel of tile (tile_x, tile_y) differs from what is shown.
-bool tile_differs(const std::uint8_t* shown, const std::uint8_t* pixels, int tile_x, int tile_y) {
+// Compares one tile with what is shown, and takes it as shown if it differs.
+bool take_tile(std::uint8_t* shown, const std::uint8_t* pixels, int tile_x, int tile_y) {
     const std::size_t first = static_cast<std::size_t>(tile_y) * change_tile_size * row_bytes +
                               static_cast<std::size_t>(tile_x) * change_tile_size;
     std::uint64_t differs = 0;
@@ -25,21 +24,30 @@ bool tile_differs(const std::uint8_t* shown, const std::uint8_t* pixels, int til
         const std::size_t at = first + row * row_bytes;
         differs |= word_at(pixels + at) ^ word_at(shown + at);
     }
-    return differs != 0;
-}
-
-// Compares one tile with what is shown, and takes it as shown if it differs.
-bool take_tile(std::uint8_t* shown, const std::uint8_t* pixels, int tile_x, int tile_y) {
-    if (!tile_differs(shown, pixels, tile_x, tile_y)) {
+    if (differs == 0) {
         return false;
     }
-    const std::size_t first = static_cast<std::size_t>(tile_y) * change_tile_size * row_bytes +
-                              static_cast<std::size_t>(tile_x) * change_tile_size;
     for (std::size_t row = 0; row < change_tile_size; ++row) {
         const std::size_t at = first + row * row_bytes;
         std::memcpy(shown + at, pixels + at, change_tile_size);
     }
     return true;
+}
+
+// Whether any pixel of tile row `tile_y` in the tiles [first, last] differs:
+// a figure's tiles have mostly kept their colours, and whole rows compare
+// faster than tile by tile.
+bool tiles_differ(const std::uint8_t* shown, const std::uint8_t* pixels, int first, int last, int tile_y) {
+    const auto left = static_cast<std::size_t>(first) * change_tile_size;
+    const auto right = static_cast<std::size_t>(last + 1) * change_tile_size;
+    const std::size_t top = static_cast<std::size_t>(tile_y) * change_tile_size * row_bytes;
+    for (std::size_t row = 0; row < change_tile_size; ++row) {
+        const std::size_t at = top + row * row_bytes + left;
+        if (std::memcmp(shown + at, pixels + at, right - left) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::uint8_t* marks_of_row(PictureChanges& changes, int tile_y) {
@@ -204,30 +212,22 @@ bool collect_runs(PictureChanges& changes, const std::uint8_t* pixels, std::vect
         if (!row_marked(marks)) {
             continue;
         }
-        // A figure's marked tiles have mostly kept their colours: only the
-        // runs of tiles that differ are walked pixel by pixel, each row of
-        // pixels across them all, so that the runs come out row by row.
-        std::array<std::int16_t, change_tiles_across + 1> spans{};
-        std::size_t span_ends = 0;
         for (int first = 0; first < change_tiles_across;) {
-            if (marks[first] == 0 || !tile_differs(changes.shown.data(), pixels, first, tile_y)) {
+            if (marks[first] == 0) {
                 ++first;
                 continue;
             }
             int last = first;
-            while (last + 1 < change_tiles_across && marks[last + 1] != 0 &&
-                   tile_differs(changes.shown.data(), pixels, last + 1, tile_y)) {
+            while (last + 1 < change_tiles_across && marks[last + 1] != 0) {
                 ++last;
             }
-            spans[span_ends++] = static_cast<std::int16_t>(first);
-            spans[span_ends++] = static_cast<std::int16_t>(last + 1);
-            first = last + 2;
-        }
-        for (int y = tile_y * change_tile_size; y < (tile_y + 1) * change_tile_size; ++y) {
-            for (std::size_t span = 0; span < span_ends; span += 2) {
-                add_row_runs(runs, pixels, changes.shown.data(), y, spans[span] * change_tile_size,
-                             spans[span + 1] * change_tile_size);
+            if (tiles_differ(changes.shown.data(), pixels, first, last, tile_y)) {
+                for (int y = tile_y * change_tile_size; y < (tile_y + 1) * change_tile_size; ++y) {
+                    add_row_runs(runs, pixels, changes.shown.data(), y, first * change_tile_size,
+                                 (last + 1) * change_tile_size);
+                }
             }
+            first = last + 1;
         }
         std::fill_n(marks, change_tiles_across, std::uint8_t{0});
     }
