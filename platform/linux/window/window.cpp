@@ -64,6 +64,12 @@ void leave_out_missing_session_bus() {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
+// Xlib reads the locale's whole compose table (thousands of lines) when SDL
+// opens its input method, for text input the window never starts: keys
+// come from key events alone, and the show composes its own. An empty
+// table is read instead, unless XCOMPOSEFILE names one.
+void leave_out_compose_table() { setenv("XCOMPOSEFILE", "/dev/null", 0); }
+
 // The window's X connection and window, when SDL shows it on X.
 void note_x_window(WindowState& state) {
     SDL_SysWMinfo info;
@@ -159,6 +165,7 @@ bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     divert_library_chatter();
     leave_out_missing_session_bus();
+    leave_out_compose_table();
     catch_x_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
