@@ -8,8 +8,10 @@ the test shim, so that every run draws the same pass), korvel's memory at
 time from a key to the end of the run during the bouncer phase; beside
 korvel's CPU, at the same time, the floor: a plain Xlib client
 (korvel-plain-x-client) filling one 8 x 8 square a frame in a window of the
-same size, sleeping to each 1/60 s, and its X server. Prints figures; it is
-no test.
+same size, sleeping to each 1/60 s, and its X server; and korvel's CPU from
+its start to its window found (the libraries, the connection, the first
+frame). CPU times are the scheduler's, to the nanosecond. Prints figures; it
+is no test.
 
   bench/live_figures.py [RUNS]     RUNS: key-to-exit runs a screen (default 8)
 
@@ -20,7 +22,7 @@ tests/libkorvel_fixed_realtime.so and bench/korvel-plain-x-client).
 
 import os, statistics, struct, subprocess, sys, threading, time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from figures import argument, show_build, cpu_seconds, memory_kb, pass_seconds
+from figures import argument, show_build, memory_kb, pass_seconds
 
 BUILD, KORVEL, RECORDER, SHIM = show_build("korvel-plain-x-client")
 from korvel_e2e import Korvel, Timing, Xvfb, find_window, wait_until, window_size
@@ -30,6 +32,20 @@ RUNS = argument(1, 8, int)
 TIMING = Timing(RECORDER)
 SCREENS = ("1280x1024", "1920x1080", "3840x2160")
 CLOCK = "11:00:00.00"
+
+
+def cpu_seconds(pid):
+    """CPU time of the process's running threads so far, to the nanosecond,
+    from the scheduler's own count (/proc/PID/stat counts in 10 ms ticks,
+    several per cent of a pass's CPU). korvel and Xvfb run on one thread."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as schedstat:
+                total += int(schedstat.read().split()[0])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return total / 1e9
 
 
 def fixed_clock_env(env):
@@ -72,8 +88,9 @@ def pass_figures(screen, end):
         server_before = cpu_seconds(x.proc.pid)
         with Korvel(KORVEL, fixed_clock_env(x.env)) as run:
             window = find_window(x.env)
-            size = window_size(x.env, window)
             pid = run.proc.pid
+            start_up = cpu_seconds(pid)
+            size = window_size(x.env, window)
             # The floor at the same time, in an X server of its own: the
             # machine's load falls on both alike.
             floor = []
@@ -88,7 +105,7 @@ def pass_figures(screen, end):
             rss_end, peak_end = memory_kb(pid, "VmRSS"), memory_kb(pid, "VmHWM")
             alive = run.alive()
             beside.join()
-        return dict(floor=floor[0], size=size, korvel=korvel / elapsed, server=server / elapsed, rss_5=rss_5, peak_5=peak_5,
+        return dict(floor=floor[0], size=size, start_up=start_up, korvel=korvel / elapsed, server=server / elapsed, rss_5=rss_5, peak_5=peak_5,
                     rss_end=rss_end, peak_end=peak_end, alive=alive)
 
 
@@ -164,6 +181,7 @@ for screen in SCREENS:
           "%5.2f %%%s" % (floor["client"] * 100, floor["server"] * 100, plain * 100, "" if floor["ok"] else
                           "  THE CLIENT FAILED"))
     print("  korvel + X against the floor: %.2f x (target at most 1.3)" % (together / plain))
+    print("  korvel's CPU from start to its window found: %.1f ms" % (figures["start_up"] * 1000))
     print("  memory at 5 s:       %6.1f MB resident, peak %.1f MB" % (figures["rss_5"] / 1024, figures["peak_5"] / 1024))
     print("  memory at the end:   %6.1f MB resident, peak %.1f MB"
           % (figures["rss_end"] / 1024, figures["peak_end"] / 1024))

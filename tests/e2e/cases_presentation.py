@@ -147,6 +147,38 @@ def check_picture_is_a_frame(binary, shot, left, top, scale, lines, around):
     return shot
 
 
+def processes_on(display):
+    """The names of the processes whose environment names `display`."""
+    wanted = b"DISPLAY=" + display.encode() + b"\0"
+    names = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as environ:
+                if wanted not in environ.read() + b"\0":
+                    continue
+            with open("/proc/%s/comm" % pid) as comm:
+                names.append((int(pid), comm.read().strip()))
+        except OSError:
+            pass  # ended meanwhile, or not ours to read
+    return names
+
+
+@case
+def window_starts_no_session_bus(binary):
+    # Where no session bus runs, opening the window starts none: the bus
+    # library would fork a launcher and a daemon for the display, both
+    # outliving the run.
+    with tempfile.TemporaryDirectory() as runtime, Xvfb() as x:
+        env = dict(x.env, XDG_RUNTIME_DIR=runtime)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        with Korvel(binary, env) as run:
+            shown_window(x, run)
+            time.sleep(0.5)
+            others = [name for pid, name in processes_on(x.display) if pid != run.proc.pid]
+            check(others == [], "the window started %r" % others)
+            check(run.alive(), "the show ended early with %r" % run.proc.returncode)
+
+
 @case
 def window_never_shows_a_stale_pixel(binary):
     # 1920 x 1080 opens the window at 2x; frozen inside the wipe, where

@@ -207,6 +207,8 @@ TEST(PictureRuns, RunsHoldExactlyThePixelsThatChanged) {
         {"the last pixel", {{639, 479, 1, 8}}, 1},
         {"a gap of one keeps two runs", {{100, 50, 4, 3}, {105, 50, 4, 3}}, 2},
         {"drawn over in its own colour", {{200, 200, 8, 0}}, 0},
+        {"changed tiles either side of a kept one", {{0, 3, 8, 2}, {8, 3, 8, 0}, {16, 3, 8, 2}}, 2},
+        {"kept tiles either side of a changed one", {{96, 60, 8, 0}, {104, 60, 3, 9}, {107, 60, 13, 0}}, 1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);

@@ -45,6 +45,31 @@ bool render_node_present() {
     return false;
 }
 
+// SDL's video asks the session bus for an input method and to hold off the
+// screen saver (the X server is asked for that too). Where no session bus
+// runs, the bus library would start one for the display (a daemon that
+// outlives the run, started at the cost of a fork and its start-up): then
+// the bus is left out. A bus named in DBUS_SESSION_BUS_ADDRESS, or at
+// the runtime folder's standard place, is used as before.
+void leave_out_missing_session_bus() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+        return;
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] != '\0') {
+        const std::string bus = std::string(runtime) + "/bus";
+        if (access(bus.c_str(), F_OK) == 0) {
+            return;
+        }
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
+// Xlib reads the locale's whole compose table (thousands of lines) when SDL
+// opens its input method, for text input the window never starts: keys
+// come from key events alone, and the show composes its own. An empty
+// table is read instead, unless XCOMPOSEFILE names one.
+void leave_out_compose_table() { setenv("XCOMPOSEFILE", "/dev/null", 0); }
+
 // The window's X connection and window, when SDL shows it on X.
 void note_x_window(WindowState& state) {
     SDL_SysWMinfo info;
@@ -139,6 +164,8 @@ bool start_window(const std::uint8_t* pixels, const Rgb6* palette) {
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     divert_library_chatter();
+    leave_out_missing_session_bus();
+    leave_out_compose_table();
     catch_x_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
