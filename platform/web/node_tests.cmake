@@ -1,25 +1,11 @@
 # The unit tests of the show and the services, and the page's own tables,
 # built to WebAssembly and run under Node: the same pixels as natively.
 include(GoogleTest)
-
-# GoogleTest from Debian's sources, built without the project's warnings.
-get_directory_property(project_options COMPILE_OPTIONS)
-set_directory_properties(PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-sDISABLE_EXCEPTION_CATCHING=0")
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-set_directory_properties(PROPERTIES COMPILE_OPTIONS "${project_options}")
+include(${PROJECT_SOURCE_DIR}/tests/cross_built_tests.cmake)
+korvel_add_googletest("-sDISABLE_EXCEPTION_CATCHING=0")
 
 set(node_test_options -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sDISABLE_EXCEPTION_CATCHING=0)
-set(unit_dir ${PROJECT_SOURCE_DIR}/tests/unit)
-add_executable(korvel_unit_tests_node
-  ${unit_dir}/chance_test.cpp
-  ${unit_dir}/fatal_report_test.cpp
-  ${unit_dir}/keyboard_test.cpp
-  ${unit_dir}/picture_changes_test.cpp
-  ${unit_dir}/run_test.cpp
-  ${unit_dir}/screen_test.cpp
-  ${unit_dir}/show_test.cpp
-  node_tests/page_tables_test.cpp
-)
+add_executable(korvel_unit_tests_node ${korvel_cross_unit_tests} node_tests/page_tables_test.cpp)
 target_compile_options(korvel_unit_tests_node PRIVATE -sDISABLE_EXCEPTION_CATCHING=0)
 target_link_options(korvel_unit_tests_node PRIVATE ${node_test_options})
 target_link_libraries(korvel_unit_tests_node PRIVATE korvel_show korvel_headless_node korvel_picture_changes
@@ -27,16 +13,7 @@ target_link_libraries(korvel_unit_tests_node PRIVATE korvel_show korvel_headless
 gtest_discover_tests(korvel_unit_tests_node TEST_PREFIX node. DISCOVERY_TIMEOUT 60)
 
 # The outline tests: the drawer against the plain reference, shape by shape.
-set(ellipse_dir ${PROJECT_SOURCE_DIR}/tests/ellipse)
-add_executable(korvel_ellipse_tests_node
-  ${ellipse_dir}/ellipse_reference.cpp
-  ${ellipse_dir}/outline_shapes_test.cpp
-  ${ellipse_dir}/outline_edges_test.cpp
-  ${ellipse_dir}/outline_patterns_test.cpp
-  ${ellipse_dir}/outline_errors_test.cpp
-  ${ellipse_dir}/outline_random_test.cpp
-  ${ellipse_dir}/outline_walk_test.cpp
-)
+add_executable(korvel_ellipse_tests_node ${korvel_cross_ellipse_tests})
 target_compile_options(korvel_ellipse_tests_node PRIVATE -sDISABLE_EXCEPTION_CATCHING=0)
 target_link_options(korvel_ellipse_tests_node PRIVATE ${node_test_options})
 target_link_libraries(korvel_ellipse_tests_node PRIVATE korvel_show korvel_headless_node gtest_main)

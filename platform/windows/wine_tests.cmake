@@ -1,25 +1,11 @@
 # The unit tests of the show and the services, and this platform's own
 # tables, built for Windows and run under wine: the same pixels as natively.
 include(GoogleTest)
-
-# GoogleTest from Debian's sources, built without the project's warnings.
-get_directory_property(project_options COMPILE_OPTIONS)
-set_directory_properties(PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-set_directory_properties(PROPERTIES COMPILE_OPTIONS "${project_options}")
+include(${PROJECT_SOURCE_DIR}/tests/cross_built_tests.cmake)
+korvel_add_googletest("")
 
 # Discovered when the tests run, so that the build needs no wine prefix for them.
-set(unit_dir ${PROJECT_SOURCE_DIR}/tests/unit)
-add_executable(korvel_unit_tests_wine
-  ${unit_dir}/chance_test.cpp
-  ${unit_dir}/fatal_report_test.cpp
-  ${unit_dir}/keyboard_test.cpp
-  ${unit_dir}/picture_changes_test.cpp
-  ${unit_dir}/run_test.cpp
-  ${unit_dir}/screen_test.cpp
-  ${unit_dir}/show_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/windows/windows_tables_test.cpp
-)
+add_executable(korvel_unit_tests_wine ${korvel_cross_unit_tests} ${PROJECT_SOURCE_DIR}/tests/windows/windows_tables_test.cpp)
 target_link_libraries(korvel_unit_tests_wine PRIVATE korvel_show korvel_headless_windows korvel_picture_changes
                                                      korvel_windows_tables gtest_main)
 
@@ -39,16 +25,7 @@ target_link_libraries(korvel_shared_table_tests_wine PRIVATE korvel_windows_tabl
 gtest_discover_tests(korvel_shared_table_tests_wine TEST_PREFIX wine. DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
 gtest_discover_tests(korvel_unit_tests_wine TEST_PREFIX wine. DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
 
-set(ellipse_dir ${PROJECT_SOURCE_DIR}/tests/ellipse)
-add_executable(korvel_ellipse_tests_wine
-  ${ellipse_dir}/ellipse_reference.cpp
-  ${ellipse_dir}/outline_shapes_test.cpp
-  ${ellipse_dir}/outline_edges_test.cpp
-  ${ellipse_dir}/outline_patterns_test.cpp
-  ${ellipse_dir}/outline_errors_test.cpp
-  ${ellipse_dir}/outline_random_test.cpp
-  ${ellipse_dir}/outline_walk_test.cpp
-)
+add_executable(korvel_ellipse_tests_wine ${korvel_cross_ellipse_tests})
 target_link_libraries(korvel_ellipse_tests_wine PRIVATE korvel_show korvel_headless_windows gtest_main)
 gtest_discover_tests(korvel_ellipse_tests_wine TEST_PREFIX wine. DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
                      PROPERTIES TIMEOUT 600)
